@@ -1,0 +1,30 @@
+# Flags every library and program of the suite shares.
+add_library(suite_common INTERFACE)
+target_compile_features(suite_common INTERFACE cxx_std_20)
+target_compile_options(suite_common INTERFACE
+  -Wall -Wextra -Wpedantic
+  $<$<CONFIG:Release>:-fstack-protector-strong>)
+target_compile_definitions(suite_common INTERFACE
+  $<$<CONFIG:Release>:_FORTIFY_SOURCE=2>
+  QT_NO_FOREACH QT_NO_URL_CAST_FROM_STRING)
+
+if(SUITE_SANITIZE)
+  target_compile_options(suite_common INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(suite_common INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Adds a GoogleTest executable as one ctest test. Every test runs headless,
+# with the fixtures folder and the built programs in its environment.
+function(suite_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE suite_common GTest::gtest GTest::gmock ${ARG_LIBS})
+  if(NOT "GTest::gtest_main" IN_LIST ARG_LIBS AND NOT "suite_qt_test_main" IN_LIST ARG_LIBS)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SUITE_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures;SUITE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;SUITE_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()

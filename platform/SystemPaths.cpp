@@ -1,0 +1,130 @@
+#include "SystemPaths.h"
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+
+namespace vpn {
+
+namespace {
+
+struct PathEntry
+{
+    std::string_view serverPath;
+    std::string_view linuxPath;
+};
+
+// The one table of system paths. Left: the name the VPN server and its tools use.
+// Right: where the file lives on Linux. Entries ending in '/' map a whole folder.
+constexpr std::array kPathTable{
+    PathEntry{"/Library/Preferences/SystemConfiguration/com.apple.RemoteAccessServers.plist",
+              "/etc/vpnd/com.apple.RemoteAccessServers.plist"},
+    PathEntry{"/private/etc/ppp/users.plist", "/etc/ppp/users.plist"},
+    PathEntry{"/private/etc/ppp/chap-secrets", "/etc/ppp/chap-secrets"},
+    PathEntry{"/private/etc/hostconfig", "/etc/vpnd/hostconfig"},
+    PathEntry{"/Library/Keychains/System.keychain", "/etc/vpnd/System.keychain"},
+    PathEntry{"/var/log/ppp/vpnd.log", "/var/log/ppp/vpnd.log"},
+    PathEntry{"/Users/Shared/.vpn", "/var/lib/vpn-suite/.vpn"},
+    PathEntry{"/Users/Shared/.vpn/.idvpn", "/var/lib/vpn-suite/.vpn/.idvpn"},
+    PathEntry{"/System/Library/CoreServices/SystemVersion.plist",
+              "/etc/vpnd/SystemVersion.plist"},
+    // Programs the configurator starts by absolute path.
+    PathEntry{"/usr/sbin/chown", "/bin/chown"},
+    PathEntry{"/bin/chmod", "/bin/chmod"},
+    PathEntry{"/bin/sh", "/bin/sh"},
+    PathEntry{"/bin/echo", "/bin/echo"},
+};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kGroupTable{{
+    {"wheel", "root"},
+    {"localaccounts", "users"},
+}};
+
+bool isProgramPath(std::string_view path)
+{
+    return path.starts_with("/bin/") || path.starts_with("/usr/bin/") ||
+           path.starts_with("/usr/sbin/") || path.starts_with("/sbin/");
+}
+
+} // namespace
+
+SystemPaths::SystemPaths(std::string root) : m_root(std::move(root))
+{
+    while (m_root.size() > 1 && m_root.back() == '/')
+        m_root.pop_back();
+    if (m_root == "/")
+        m_root.clear();
+}
+
+SystemPaths SystemPaths::fromEnvironment()
+{
+    const char *root = std::getenv("VPN_SYSTEM_ROOT");
+    return SystemPaths(root ? std::string(root) : std::string());
+}
+
+SystemPaths SystemPaths::fromArguments(int argc, const char *const *argv)
+{
+    const std::string_view flag = "--system-root";
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == flag && i + 1 < argc)
+            return SystemPaths(std::filesystem::absolute(argv[i + 1]).string());
+        if (arg.starts_with(flag) && arg.size() > flag.size() && arg[flag.size()] == '=')
+            return SystemPaths(
+                std::filesystem::absolute(std::string(arg.substr(flag.size() + 1))).string());
+    }
+    return fromEnvironment();
+}
+
+std::string SystemPaths::platformPath(std::string_view serverPath)
+{
+    for (const auto &entry : kPathTable) {
+        if (entry.serverPath == serverPath)
+            return std::string(entry.linuxPath);
+    }
+    return std::string(serverPath);
+}
+
+std::string SystemPaths::map(std::string_view serverPath) const
+{
+    std::string path = platformPath(serverPath);
+    // Programs are the real system's even in a sandbox: only data moves under the root.
+    if (m_root.empty() || isProgramPath(path))
+        return path;
+    return m_root + path;
+}
+
+std::string SystemPaths::preferencesFolder() const
+{
+    std::string folder;
+    if (const char *xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        folder = xdg;
+    else if (const char *home = std::getenv("HOME"); home && *home)
+        folder = std::string(home) + "/.config";
+    else
+        folder = "/tmp";
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return m_root + folder;
+}
+
+std::string SystemPaths::groupName(std::string_view serverGroup)
+{
+    for (const auto &[server, local] : kGroupTable) {
+        if (server == serverGroup)
+            return std::string(local);
+    }
+    return std::string(serverGroup);
+}
+
+std::string SystemPaths::executableDir()
+{
+    std::error_code error;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return ".";
+    return exe.parent_path().string();
+}
+
+} // namespace vpn

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vpn {
+
+/// Maps every system path and system command the suite names to its place on the
+/// running platform, behind an optional system-root prefix.
+///
+/// The suite's code names files the way the VPN server knows them
+/// ("/private/etc/ppp/chap-secrets", "/Library/Keychains/System.keychain", ...).
+/// On Linux those live elsewhere; the table in SystemPaths.cpp says where. A
+/// non-empty root puts every mapped path under that folder, so tests and the demo
+/// run against a sandbox instead of the real system.
+class SystemPaths
+{
+public:
+    /// An empty root means the real system.
+    explicit SystemPaths(std::string root = {});
+
+    /// Root from the environment variable VPN_SYSTEM_ROOT (unset or empty: real system).
+    static SystemPaths fromEnvironment();
+
+    /// Root from "--system-root DIR" (or "--system-root=DIR") if present in argv,
+    /// else from the environment.
+    static SystemPaths fromArguments(int argc, const char *const *argv);
+
+    const std::string &root() const { return m_root; }
+    bool isSandboxed() const { return !m_root.empty(); }
+
+    /// The place of a path as the VPN server names it. Paths the table does not
+    /// know are kept as they are, under the root.
+    std::string map(std::string_view serverPath) const;
+
+    /// Same as map() without the root: what the path is called on this platform.
+    static std::string platformPath(std::string_view serverPath);
+
+    /// The current user's preferences folder (the configurator's working directory),
+    /// without a trailing slash. Under a root it lies inside the root too.
+    std::string preferencesFolder() const;
+
+    /// Group and owner names as the server's files name them, on this platform
+    /// ("wheel" -> "root", "localaccounts" -> "users" on Linux).
+    static std::string groupName(std::string_view serverGroup);
+
+    /// Folder of the running executable; helper programs ship beside it.
+    static std::string executableDir();
+
+private:
+    std::string m_root;
+};
+
+} // namespace vpn

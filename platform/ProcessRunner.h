@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace vpn {
+
+/// Result of a child process that ran to its end.
+struct ProcessResult
+{
+    bool started = false;  ///< false: the program could not be started at all
+    int exitStatus = -1;   ///< exit code, or 128 + signal number when killed by a signal
+    std::string output;    ///< everything the child wrote to its standard output
+};
+
+/// A child process started without waiting: its standard output is a pipe the
+/// caller may read; the destructor reaps it (or leaves it to finish on its own).
+class ChildProcess
+{
+public:
+    ChildProcess() = default;
+    ChildProcess(pid_t pid, int outputFd) : m_pid(pid), m_outputFd(outputFd) {}
+    ChildProcess(ChildProcess &&other) noexcept;
+    ChildProcess &operator=(ChildProcess &&other) noexcept;
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+    ~ChildProcess();
+
+    bool isValid() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
+
+    /// Reads standard output until the child closes it.
+    std::string readAllOutput();
+
+    /// Waits for the child to end; returns its exit status as ProcessResult does.
+    int wait();
+
+private:
+    void release();
+
+    pid_t m_pid = -1;
+    int m_outputFd = -1;
+    std::optional<int> m_exitStatus;
+};
+
+/// Starts programs by absolute path with an argument list; no shell is involved,
+/// so arguments reach the program exactly as given.
+class ProcessRunner
+{
+public:
+    /// Starts `program` with `arguments`; `input` is written to its standard input
+    /// (then closed). Standard error is inherited unless `mergeErrors` sends it into
+    /// the output pipe as well.
+    static ChildProcess start(const std::string &program, const std::vector<std::string> &arguments,
+                              const std::string &input = {}, bool mergeErrors = false);
+
+    /// Starts the program and waits for it to end.
+    static ProcessResult run(const std::string &program, const std::vector<std::string> &arguments,
+                             const std::string &input = {});
+
+    /// Ends any finished children that nobody waited for.
+    static void reapFinished();
+};
+
+} // namespace vpn

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "PrivilegedExecutor.h"
+#include "Scheduler.h"
+#include "SystemPaths.h"
+#include "UserDefaults.h"
+
+#include <string>
+
+namespace tarnwick {
+
+/// The platform services the configurator works through. The program hands in the
+/// real ones; tests hand in a sandbox root, a sandbox executor, memory defaults and
+/// a scheduler they fire by hand. None is owned.
+struct ConfiguratorServices
+{
+    vpn::SystemPaths paths;
+    vpn::PrivilegedExecutor *privileges = nullptr;
+    vpn::UserDefaults *defaults = nullptr;
+    vpn::Scheduler *scheduler = nullptr;
+    /// Folder of the helper programs (dravik, security); empty: beside the program.
+    std::string helperDir;
+};
+
+} // namespace tarnwick

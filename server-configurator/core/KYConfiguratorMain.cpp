@@ -1,0 +1,111 @@
+#include "KYConfiguratorMain.h"
+
+#include "KYSysInfo.h"
+
+#include <filesystem>
+
+namespace tarnwick {
+
+int countUsersNum = 0;
+
+namespace {
+
+// Default of every length and count the configurator keeps in its user defaults.
+constexpr const char *kDefaultLength = "20";
+
+} // namespace
+
+KYConfiguratorMain::KYConfiguratorMain(ConfiguratorServices services)
+    : m_services(std::move(services))
+{
+    setIpPublicAddress("");
+    setAuthorizationRef(nullptr);
+
+    // Dravik ships beside the configurator; a missing tool leaves the path empty and
+    // storing the shared secret then fails without harm.
+    const std::string helperDir = m_services.helperDir.empty()
+                                      ? vpn::SystemPaths::executableDir()
+                                      : m_services.helperDir;
+    const std::string dravik = helperDir + "/dravik";
+    if (std::filesystem::exists(dravik))
+        m_pathFileDravik = dravik;
+
+    setCodeCripto("Qm7TzR2xLp9WbN4kHs6D");
+
+    if (m_services.privileges && m_services.privileges->createAuthorization())
+        setAuthorizationRef(m_services.privileges);
+
+    outlets.usersTableController.setFactory([this] { return newUsersRecord(); });
+}
+
+KYConfiguratorMain::~KYConfiguratorMain() = default;
+
+std::shared_ptr<vpn::Users> KYConfiguratorMain::newUsersRecord() const
+{
+    const std::string name = "User" + std::to_string(countUsersNum + 1);
+    int length = 0;
+    if (m_services.defaults) {
+        if (auto stored = m_services.defaults->stringForKey("lengthPassword"))
+            length = vpn::intValueOfText(*stored);
+    }
+    return std::make_shared<vpn::Users>(name, KYSysInfo().genPassword(length));
+}
+
+void KYConfiguratorMain::loadLengthDefault(const char *key, vpn::TextField &field)
+{
+    if (auto stored = m_services.defaults->stringForKey(key)) {
+        field.setStringValue(*stored);
+    } else {
+        field.setStringValue(kDefaultLength);
+        m_services.defaults->setString(key, kDefaultLength);
+    }
+}
+
+void KYConfiguratorMain::awakeFromNib()
+{
+    createSysDirectory();
+
+    getPublicAddressTimer();
+    getLocalAddressTimer();
+
+    readIDVpnFromFile();
+
+    loadLengthDefault("lengthID", outlets.lengthID);
+
+    const bool showID = m_services.defaults->boolForKey("showID");
+    outlets.stringTextID.setHidden(!showID);
+    outlets.stringTextSecID.setHidden(showID);
+    outlets.showID.setState(showID ? vpn::CheckBox::On : vpn::CheckBox::Off);
+
+    loadLengthDefault("countUsersCreate", outlets.countUsersCreate);
+    loadLengthDefault("lengthPassword", outlets.lengthPassword);
+    loadLengthDefault("lengthSharedSecret", outlets.lengthGenSharedSecret);
+
+    procHidePassword();
+    procHideSharedSecret();
+
+    statusItem.create();
+
+    setStatusMenuVpnOn(true);
+    setStatusMenuVpnOff(true);
+    outlets.runVpnButton.setEnabled(true);
+
+    readParamSys();
+
+    if (m_services.scheduler && !m_timerControlVPNScheduled) {
+        m_services.scheduler->scheduleRepeating(1.0, [this] { setControlVPN(); });
+        m_timerControlVPNScheduled = true;
+    }
+}
+
+void KYConfiguratorMain::readParam(Sender)
+{
+    readParamSys();
+}
+
+void KYConfiguratorMain::showWindowGonfigurator(Sender)
+{
+    outlets.windowConfigurator.makeKeyAndOrderFront();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "ConfiguratorServices.h"
+#include "KYConfiguratorOutlets.h"
+
+#include <string>
+
+namespace tarnwick {
+
+/// Number of accounts in the list when the list last added or removed a record;
+/// a new account is named after it ("User" + (countUsersNum + 1)).
+extern int countUsersNum;
+
+/// Whatever sent an action: a widget, a menu item, a test. Unused by the logic.
+using Sender = const void *;
+
+/// The server configurator's main controller: it owns all of the configurator's
+/// state, and its actions are what the window's controls call.
+///
+/// Construction is the configurator's `init`; awakeFromNib() is its start-up, run
+/// once the window's controls are bound to `outlets`.
+class KYConfiguratorMain
+{
+public:
+    explicit KYConfiguratorMain(ConfiguratorServices services);
+    KYConfiguratorMain(const KYConfiguratorMain &) = delete;
+    KYConfiguratorMain &operator=(const KYConfiguratorMain &) = delete;
+    ~KYConfiguratorMain();
+
+    KYConfiguratorOutlets outlets;
+
+    // Start-up and the window.
+    void awakeFromNib();
+    void readParam(Sender sender = nullptr);
+    void showWindowGonfigurator(Sender sender = nullptr);
+
+    // Properties.
+    bool statusMenuVpnOn() const { return m_statusMenuVpnOn.value(); }
+    void setStatusMenuVpnOn(bool on) { m_statusMenuVpnOn.setValue(on); }
+    bool statusMenuVpnOff() const { return m_statusMenuVpnOff.value(); }
+    void setStatusMenuVpnOff(bool on) { m_statusMenuVpnOff.setValue(on); }
+    std::string sharedSecretValue() const { return m_sharedSecretValue.value(); }
+    void setSharedSecretValue(const std::string &value) { m_sharedSecretValue.setValue(value); }
+    std::string stringValueID() const { return m_stringValueID.value(); }
+    void setStringValueID(const std::string &value) { m_stringValueID.setValue(value); }
+    std::string ipPublicAddress() const { return m_ipPublicAddress.value(); }
+    void setIpPublicAddress(const std::string &value) { m_ipPublicAddress.setValue(value); }
+    std::string ipLocalAddress() const { return m_ipLocalAddress.value(); }
+    void setIpLocalAddress(const std::string &value) { m_ipLocalAddress.setValue(value); }
+    std::string codeCripto() const { return m_codeCripto; }
+    void setCodeCripto(const std::string &value) { m_codeCripto = value; }
+    vpn::PrivilegedExecutor *authorizationRef() const { return m_authorizationRef; }
+    void setAuthorizationRef(vpn::PrivilegedExecutor *ref) { m_authorizationRef = ref; }
+    const std::string &pathFileDravik() const { return m_pathFileDravik; }
+
+    /// The status item in the system's status area; exists after start-up.
+    vpn::StatusItem statusItem;
+
+    // Privileged execution and file staging.
+    std::string getCurrentDir() const;
+    void createSysDirectory();
+    void runShFileAdmin(const std::string &scriptPath);
+    bool checkAuthorization();
+    bool checkVersionOs() const;
+    /// Writes a script into the working directory as "copy_file_perm.sh", readable
+    /// by its owner only, replacing any earlier one in one step. Returns its path,
+    /// or "" when it could not be written (text not ASCII, folder not writable).
+    std::string writeScript(const std::string &commandText) const;
+    /// The command every script ends with: it appends to the completion marker.
+    std::string markerCommand() const;
+
+    // Server configuration (reading, status).
+    void readParamSys();
+    void setControlVPN();
+
+    // Addresses and the configurator ID.
+    void getPublicAddressTimer();
+    void getLocalAddressTimer();
+    void readIDVpnFromFile();
+
+    // Accounts.
+    void addUsers(Sender sender = nullptr);
+    void removeUsers(Sender sender = nullptr);
+    void createUsersCount(Sender sender = nullptr);
+    void createUsersCountProc(int count);
+    void changeCreateUsersCount(Sender sender = nullptr);
+    void deleteAllUsers(Sender sender = nullptr);
+
+    // Display of secrets.
+    void procShowPassword();
+    void procHidePassword();
+    void procShowSharedSecret();
+    void procHideSharedSecret();
+
+    /// Holders the window follows besides the outlets.
+    vpn::Property<std::string> &sharedSecretProperty() { return m_sharedSecretValue; }
+    vpn::Property<std::string> &stringValueIDProperty() { return m_stringValueID; }
+    vpn::Property<bool> &statusMenuVpnOnProperty() { return m_statusMenuVpnOn; }
+    vpn::Property<bool> &statusMenuVpnOffProperty() { return m_statusMenuVpnOff; }
+
+    const ConfiguratorServices &services() const { return m_services; }
+
+private:
+    std::shared_ptr<vpn::Users> newUsersRecord() const;
+    void loadLengthDefault(const char *key, vpn::TextField &field);
+
+    ConfiguratorServices m_services;
+
+    std::string m_codeCripto;
+    vpn::PrivilegedExecutor *m_authorizationRef = nullptr;
+    std::string m_pathFileDravik;
+    bool m_timerControlVPNScheduled = false;
+
+    vpn::Property<bool> m_statusMenuVpnOn;
+    vpn::Property<bool> m_statusMenuVpnOff;
+    vpn::Property<std::string> m_sharedSecretValue;
+    vpn::Property<std::string> m_stringValueID;
+    vpn::Property<std::string> m_ipPublicAddress;
+    vpn::Property<std::string> m_ipLocalAddress;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,46 @@
+// Showing and masking account passwords and the shared secret.
+#include "KYConfiguratorMain.h"
+
+namespace tarnwick {
+
+namespace {
+
+// The user column keeps its width; the visible password column takes the rest.
+constexpr double kUserColumnWidth = 216;
+constexpr double kAccountColumnsWidth = 534;
+
+} // namespace
+
+void KYConfiguratorMain::procShowPassword()
+{
+    outlets.tableColumnPasswordText.setHidden(false);
+    outlets.tableColumnPasswordSecText.setHidden(true);
+    outlets.tableColumnPasswordSecText.setWidth(0);
+    outlets.tableColumnUser.setWidth(kUserColumnWidth);
+    outlets.tableColumnPasswordText.setWidth(kAccountColumnsWidth -
+                                             outlets.tableColumnUser.width());
+}
+
+void KYConfiguratorMain::procHidePassword()
+{
+    outlets.tableColumnPasswordText.setHidden(true);
+    outlets.tableColumnPasswordSecText.setHidden(false);
+    outlets.tableColumnPasswordText.setWidth(0);
+    outlets.tableColumnUser.setWidth(kUserColumnWidth);
+    outlets.tableColumnPasswordSecText.setWidth(kAccountColumnsWidth -
+                                                outlets.tableColumnUser.width());
+}
+
+void KYConfiguratorMain::procShowSharedSecret()
+{
+    outlets.Shared_SecretSec.setHidden(true);
+    outlets.Shared_Secret.setHidden(false);
+}
+
+void KYConfiguratorMain::procHideSharedSecret()
+{
+    outlets.Shared_SecretSec.setHidden(false);
+    outlets.Shared_Secret.setHidden(true);
+}
+
+} // namespace tarnwick

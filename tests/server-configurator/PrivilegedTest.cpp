@@ -1,0 +1,181 @@
+#include "ConfiguratorSandbox.h"
+#include "ShellQuote.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+class PrivilegedRun : public ::testing::TestWithParam<std::string>
+{
+protected:
+    PrivilegedRun() : sandbox(GetParam()) {}
+
+    /// Writes the commands plus the marker as a script and runs it.
+    double run(const std::string &commands)
+    {
+        const std::string script = main().writeScript(commands + main().markerCommand());
+        EXPECT_FALSE(script.empty());
+        const auto start = Clock::now();
+        main().runShFileAdmin(script);
+        return secondsSince(start);
+    }
+
+    tarnwick::KYConfiguratorMain &main()
+    {
+        if (!sandbox.main)
+            sandbox.make();
+        return *sandbox.main;
+    }
+
+    void expectNothingLeft()
+    {
+        EXPECT_FALSE(fs::exists(sandbox.workDir() / "copy_file_perm.sh"));
+        EXPECT_FALSE(fs::exists(sandbox.workDir() / "checkCopy"));
+    }
+
+    ConfiguratorSandbox sandbox;
+};
+
+// Folder names with blanks, quotes and command substitutions must neither break the
+// scripts nor run anything.
+INSTANTIATE_TEST_SUITE_P(WorkingFolders, PrivilegedRun,
+                         ::testing::Values("root", "with blanks", "it's \"quoted\"",
+                                           "$(touch INJECTED) `touch INJECTED2`; x"));
+
+TEST_P(PrivilegedRun, QuickScriptEndsTheWaitAtOnceAndLeavesNothing)
+{
+    const fs::path out = sandbox.root.path() / "out.txt";
+    const double seconds = run("echo done > " + vpn::shellQuote(out.string()) + "; ");
+    EXPECT_LT(seconds, 0.8);
+    EXPECT_EQ(readFile(out), "done\n");
+    expectNothingLeft();
+    EXPECT_FALSE(fs::exists("INJECTED"));
+    EXPECT_FALSE(fs::exists(sandbox.root.path() / "INJECTED"));
+    EXPECT_FALSE(fs::exists(sandbox.root.path().parent_path() / "INJECTED2"));
+}
+
+TEST_P(PrivilegedRun, FailingCommandStillWritesTheMarker)
+{
+    const fs::path out = sandbox.root.path() / "after.txt";
+    const double seconds =
+        run("false; /nonexistent/command; cat /nonexistent/file; echo after > " +
+            vpn::shellQuote(out.string()) + "; ");
+    EXPECT_LT(seconds, 0.8);
+    EXPECT_EQ(readFile(out), "after\n");
+    expectNothingLeft();
+}
+
+TEST_P(PrivilegedRun, RefusedRunWaitsAboutASecondRunsNothingAndDeletesTheScript)
+{
+    sandbox.privileges.setRefuse(true);
+    const fs::path out = sandbox.root.path() / "never.txt";
+    const double seconds = run("echo ran > " + vpn::shellQuote(out.string()) + "; ");
+    EXPECT_GE(seconds, 0.95);
+    EXPECT_LT(seconds, 3.0);
+    EXPECT_FALSE(fs::exists(out));
+    expectNothingLeft();
+}
+
+TEST(PrivilegedScript, IsReadableByItsOwnerOnly)
+{
+    ConfiguratorSandbox sandbox;
+    auto &main = sandbox.make();
+    const fs::path out = sandbox.root.path() / "mode.txt";
+    // The script reports its own mode while it runs.
+    const std::string script =
+        main.writeScript("stat -c %a \"$0\" > " + vpn::shellQuote(out.string()) + "; " +
+                         main.markerCommand());
+    ASSERT_FALSE(script.empty());
+    main.runShFileAdmin(script);
+    EXPECT_EQ(readFile(out), "600\n");
+}
+
+TEST(PrivilegedScript, TextOutsideAsciiIsNotWritten)
+{
+    ConfiguratorSandbox sandbox;
+    auto &main = sandbox.make();
+    EXPECT_EQ(main.writeScript("echo \xc3\xa9t\xc3\xa9; "), "");
+    EXPECT_FALSE(fs::exists(sandbox.workDir() / "copy_file_perm.sh"));
+}
+
+TEST(PrivilegedScript, StaleMarkerDoesNotEndTheNextWait)
+{
+    ConfiguratorSandbox sandbox;
+    auto &main = sandbox.make();
+    sandbox.privileges.setRefuse(true);
+    writeFile(sandbox.workDir() / "checkCopy", "YES\n");
+    const std::string script = main.writeScript(main.markerCommand());
+    const auto start = Clock::now();
+    main.runShFileAdmin(script);
+    EXPECT_GE(secondsSince(start), 0.95);
+    EXPECT_FALSE(fs::exists(sandbox.workDir() / "checkCopy"));
+}
+
+TEST(CheckAuthorization, AsksEveryTime)
+{
+    ConfiguratorSandbox sandbox;
+    auto &main = sandbox.make();
+    const int before = sandbox.privileges.passwordRequests();
+    EXPECT_TRUE(main.checkAuthorization());
+    EXPECT_TRUE(main.checkAuthorization());
+    EXPECT_EQ(sandbox.privileges.passwordRequests(), before + 2);
+
+    sandbox.privileges.setRefuse(true);
+    EXPECT_FALSE(main.checkAuthorization());
+    EXPECT_EQ(sandbox.privileges.passwordRequests(), before + 3);
+}
+
+TEST(CheckAuthorization, RightsAreKeptBetweenRunsUntilAskedAgain)
+{
+    ConfiguratorSandbox sandbox;
+    auto &main = sandbox.make();
+    for (int i = 0; i < 3; ++i)
+        main.runShFileAdmin(main.writeScript(main.markerCommand()));
+    EXPECT_EQ(sandbox.privileges.passwordRequests(), 1);
+}
+
+struct VersionCase
+{
+    const char *productVersion; // nullptr: no version file at all
+    bool expected;
+};
+
+class CheckVersionOs : public ::testing::TestWithParam<VersionCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Versions, CheckVersionOs,
+                         ::testing::Values(VersionCase{"10.7.4", true},
+                                           VersionCase{"10.5.8", false},
+                                           VersionCase{"10.10", false},
+                                           VersionCase{"10.6", true},
+                                           VersionCase{"garbage", false},
+                                           VersionCase{nullptr, true}));
+
+TEST_P(CheckVersionOs, ComparesTheFirstFourCharacters)
+{
+    ConfiguratorSandbox sandbox;
+    if (GetParam().productVersion) {
+        writeFile(sandbox.services().paths.map("/System/Library/CoreServices/SystemVersion.plist"),
+                  std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<plist version=\"1.0\"><dict><key>ProductVersion</key><string>") +
+                      GetParam().productVersion + "</string></dict></plist>\n");
+    }
+    EXPECT_EQ(sandbox.make().checkVersionOs(), GetParam().expected);
+}
+
+} // namespace

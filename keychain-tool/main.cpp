@@ -61,8 +61,8 @@ int main(int argc, char **argv)
     if (arguments.contains("passwordstdin")) {
         std::string secret;
         if (const int error = readAllStandardInput(secret); error != 0)
-            std::cout << "Error: couldn't read the secret from standard input: " << error
-                      << "\n" << std::flush;
+            std::cout << "Error: couldn't read the secret from standard input: " << error << "\n"
+                      << std::flush;
         else
             controller.addKeychainItem(secret, path);
     } else if (password) {

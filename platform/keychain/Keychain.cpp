@@ -33,7 +33,9 @@ int readKeychainBytes(const std::string &path, std::string &bytes)
         return errno == ENOENT ? kKeychainSuccess : kKeychainCannotRead;
 
     int status = kKeychainSuccess;
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         status = kKeychainCannotRead;
     } else if (info.st_size > kMaxFileSize) {
@@ -91,9 +93,8 @@ void splitPath(const std::string &path, std::string &folder, std::string &name)
 
 bool validClass(const std::string &itemClass)
 {
-    return itemClass.size() == 4 && std::all_of(itemClass.begin(), itemClass.end(), [](char c) {
-               return c >= 0x20 && c <= 0x7e;
-           });
+    return itemClass.size() == 4 && std::all_of(itemClass.begin(), itemClass.end(),
+                                                [](char c) { return c >= 0x20 && c <= 0x7e; });
 }
 
 } // namespace
@@ -269,8 +270,8 @@ int Keychain::save()
     if (fd < 0)
         return kKeychainWriteFailed;
 
-    bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, encodeKeychainFile(items())) &&
-                   ::fsync(fd) == 0;
+    bool written =
+        ::fchmod(fd, 0600) == 0 && writeAll(fd, encodeKeychainFile(items())) && ::fsync(fd) == 0;
     written = (::close(fd) == 0) && written;
     if (!written || std::rename(temporary.c_str(), m_path.c_str()) != 0) {
         ::unlink(temporary.c_str());

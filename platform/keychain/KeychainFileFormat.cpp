@@ -88,11 +88,10 @@ std::optional<KeychainItem> decodeItem(plist_t node)
     auto account = dictData(node, "Account");
     auto data = dictData(node, "Data");
     auto access = decodeAccess(plist_dict_get_item(node, "Access"));
-    if (!itemClass || itemClass->size() != 4 || !label || !service || !account || !data ||
-        !access)
+    if (!itemClass || itemClass->size() != 4 || !label || !service || !account || !data || !access)
         return std::nullopt;
     return KeychainItem{std::move(*itemClass), std::move(*label), std::move(*service),
-                        std::move(*account), std::move(*data),  std::move(*access)};
+                        std::move(*account),   std::move(*data),  std::move(*access)};
 }
 
 } // namespace

@@ -111,7 +111,8 @@ int main(int argc, char **argv)
 
     for (const auto &path : request.keychains) {
         vpn::Keychain keychain;
-        if (const int status = vpn::Keychain::open(path, keychain); status != vpn::kKeychainSuccess) {
+        if (const int status = vpn::Keychain::open(path, keychain);
+            status != vpn::kKeychainSuccess) {
             std::cerr << "security: SecKeychainOpen: " << vpn::keychainStatusText(status) << " ("
                       << status << ")\n";
             return kExitCannotRead;

@@ -72,6 +72,10 @@ public:
     // Server configuration (reading, status).
     void readParamSys();
     void setControlVPN();
+    void btChangeStatusVPN(Sender sender = nullptr);
+    void changeStatusVPN();
+    void menuStartVPN(Sender sender = nullptr);
+    void menuStopVPN(Sender sender = nullptr);
 
     // Addresses and the configurator ID.
     void getPublicAddressTimer();
@@ -86,7 +90,12 @@ public:
     void changeCreateUsersCount(Sender sender = nullptr);
     void deleteAllUsers(Sender sender = nullptr);
 
-    // Display of secrets.
+    // Display and generation of secrets.
+    void showPassword(Sender sender = nullptr);
+    void showSharedSecret(Sender sender = nullptr);
+    void GenSharedSecret(Sender sender = nullptr);
+    void changeLengthPassword(Sender sender = nullptr);
+    void changeLengthSharedSecret(Sender sender = nullptr);
     void procShowPassword();
     void procHidePassword();
     void procShowSharedSecret();
@@ -103,6 +112,9 @@ public:
 private:
     std::shared_ptr<vpn::Users> newUsersRecord() const;
     void loadLengthDefault(const char *key, vpn::TextField &field);
+    /// Keeps a text property and the plain and masked fields that show it in step.
+    void linkFields(vpn::Property<std::string> &property, vpn::TextField &plain,
+                    vpn::TextField &masked);
 
     ConfiguratorServices m_services;
 

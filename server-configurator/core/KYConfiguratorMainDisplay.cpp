@@ -1,5 +1,8 @@
-// Showing and masking account passwords and the shared secret.
+// Showing and masking account passwords and the shared secret, generating a
+// secret, and the remembered lengths of generated secrets.
 #include "KYConfiguratorMain.h"
+
+#include "KYSysInfo.h"
 
 namespace tarnwick {
 
@@ -10,6 +13,46 @@ constexpr double kUserColumnWidth = 216;
 constexpr double kAccountColumnsWidth = 534;
 
 } // namespace
+
+void KYConfiguratorMain::showPassword(Sender)
+{
+    if (!outlets.showPassword.isOn()) {
+        procHidePassword();
+    } else if (checkAuthorization()) {
+        procShowPassword();
+    } else {
+        outlets.showPassword.setState(vpn::CheckBox::Off);
+        procHidePassword();
+    }
+}
+
+void KYConfiguratorMain::showSharedSecret(Sender)
+{
+    if (!outlets.showSharedSecret.isOn()) {
+        procHideSharedSecret();
+    } else if (checkAuthorization()) {
+        procShowSharedSecret();
+    } else {
+        outlets.showSharedSecret.setState(vpn::CheckBox::Off);
+        procHideSharedSecret();
+    }
+}
+
+void KYConfiguratorMain::GenSharedSecret(Sender)
+{
+    setSharedSecretValue(KYSysInfo().genPassword(outlets.lengthGenSharedSecret.intValue()));
+}
+
+void KYConfiguratorMain::changeLengthPassword(Sender)
+{
+    m_services.defaults->setString("lengthPassword", outlets.lengthPassword.stringValue());
+}
+
+void KYConfiguratorMain::changeLengthSharedSecret(Sender)
+{
+    m_services.defaults->setString("lengthSharedSecret",
+                                   outlets.lengthGenSharedSecret.stringValue());
+}
 
 void KYConfiguratorMain::procShowPassword()
 {

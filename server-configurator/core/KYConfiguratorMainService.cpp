@@ -13,4 +13,26 @@ void KYConfiguratorMain::setControlVPN()
     // Filled in when service control lands.
 }
 
+void KYConfiguratorMain::btChangeStatusVPN(Sender)
+{
+    changeStatusVPN();
+}
+
+void KYConfiguratorMain::changeStatusVPN()
+{
+    // Filled in when service control lands.
+}
+
+void KYConfiguratorMain::menuStartVPN(Sender)
+{
+    outlets.runVpnButton.setSelectedSegment(0);
+    changeStatusVPN();
+}
+
+void KYConfiguratorMain::menuStopVPN(Sender)
+{
+    outlets.runVpnButton.setSelectedSegment(1);
+    changeStatusVPN();
+}
+
 } // namespace tarnwick

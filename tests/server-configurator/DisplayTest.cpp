@@ -32,4 +32,67 @@ TEST(SecretDisplay, PasswordColumnsSwapWidths)
     EXPECT_FALSE(o.Shared_SecretSec.isHidden());
 }
 
+TEST(SecretDisplay, ShowingAsksForRightsEachTimeAndARefusalClearsTheBox)
+{
+    ConfiguratorSandbox sandbox;
+    auto &main = sandbox.make();
+    main.awakeFromNib();
+    auto &o = main.outlets;
+
+    sandbox.privileges.setRefuse(true);
+    o.showPassword.setState(1);
+    main.showPassword();
+    EXPECT_EQ(o.showPassword.state(), 0);
+    EXPECT_TRUE(o.tableColumnPasswordText.isHidden());
+    EXPECT_FALSE(o.tableColumnPasswordSecText.isHidden());
+
+    sandbox.privileges.setRefuse(false);
+    const int asked = sandbox.privileges.passwordRequests();
+    o.showSharedSecret.setState(1);
+    main.showSharedSecret();
+    EXPECT_EQ(o.showSharedSecret.state(), 1);
+    EXPECT_FALSE(o.Shared_Secret.isHidden());
+    o.showSharedSecret.setState(0);
+    main.showSharedSecret();
+    EXPECT_TRUE(o.Shared_Secret.isHidden());
+    o.showSharedSecret.setState(1);
+    main.showSharedSecret();
+    EXPECT_EQ(sandbox.privileges.passwordRequests(), asked + 2);
+}
+
+TEST(SecretDisplay, GeneratedSecretFillsBothFieldsWithTheChosenLength)
+{
+    ConfiguratorSandbox sandbox;
+    auto &main = sandbox.make();
+    auto &o = main.outlets;
+    for (auto [length, expected] : {std::pair{"32", 32u}, {"0", 0u}, {"abc", 0u}}) {
+        o.lengthGenSharedSecret.setStringValue(length);
+        main.GenSharedSecret();
+        EXPECT_EQ(main.sharedSecretValue().size(), expected) << length;
+        EXPECT_EQ(o.Shared_Secret.stringValue(), main.sharedSecretValue());
+        EXPECT_EQ(o.Shared_SecretSec.stringValue(), main.sharedSecretValue());
+    }
+    // An edit in either field is the secret.
+    o.Shared_SecretSec.setStringValue("typed secret");
+    EXPECT_EQ(main.sharedSecretValue(), "typed secret");
+    EXPECT_EQ(o.Shared_Secret.stringValue(), "typed secret");
+}
+
+TEST(SecretDisplay, ChosenLengthsAreRememberedAcrossStarts)
+{
+    ConfiguratorSandbox sandbox;
+    {
+        auto &main = sandbox.make();
+        main.awakeFromNib();
+        main.outlets.lengthPassword.setStringValue("12");
+        main.changeLengthPassword();
+        main.outlets.lengthGenSharedSecret.setStringValue("40");
+        main.changeLengthSharedSecret();
+    }
+    auto &again = sandbox.make();
+    again.awakeFromNib();
+    EXPECT_EQ(again.outlets.lengthPassword.stringValue(), "12");
+    EXPECT_EQ(again.outlets.lengthGenSharedSecret.stringValue(), "40");
+}
+
 } // namespace

@@ -1,0 +1,113 @@
+#include "ConfiguratorController.h"
+
+#include "HolderBinding.h"
+#include "KYConfiguratorMain.h"
+#include "ui_Configurator.h"
+
+#include <QCloseEvent>
+
+namespace tarnwick {
+
+using namespace vpn::binding;
+
+ConfiguratorController::ConfiguratorController(KYConfiguratorMain &main, QWidget *parent)
+    : QWidget(parent), m_main(main), m_ui(std::make_unique<Ui::Configurator>())
+{
+    m_ui->setupUi(this);
+    bindOutlets();
+    connectActions();
+}
+
+ConfiguratorController::~ConfiguratorController() = default;
+
+void ConfiguratorController::closeEvent(QCloseEvent *event)
+{
+    // Closing hides the window; the program goes on in the status area.
+    hide();
+    event->ignore();
+}
+
+void ConfiguratorController::bindOutlets()
+{
+    auto &o = m_main.outlets;
+    auto &ui = *m_ui;
+
+    bindWindow(o.windowConfigurator, this);
+    bindSegmentedControl(o.runVpnButton, ui.runVpnButtonOn, ui.runVpnButtonOff);
+    bindCheckBox(o.StartVPNatStart, ui.StartVPNatStart);
+    bindButton(o.btSaveParamStatus, ui.btSaveParamStatus);
+    bindButton(o.btLoadParamStatus, ui.btLoadParamStatus);
+    bindButton(o.btLoadFromFile, ui.btLoadFromFile);
+
+    bindCheckBox(o.Enable_L2TP, ui.Enable_L2TP);
+    bindTextField(o.Start_ip_L2TP, ui.Start_ip_L2TP);
+    bindTextField(o.End_ip_L2TP, ui.End_ip_L2TP);
+    bindTextField(o.Shared_Secret, ui.Shared_Secret);
+    bindTextField(o.Shared_SecretSec, ui.Shared_SecretSec);
+    bindCheckBox(o.showSharedSecret, ui.showSharedSecret);
+    bindTextField(o.lengthGenSharedSecret, ui.lengthGenSharedSecret);
+
+    bindCheckBox(o.Enable_PPTP, ui.Enable_PPTP);
+    bindTextField(o.Start_ip_PPTP, ui.Start_ip_PPTP);
+    bindTextField(o.End_ip_PPTP, ui.End_ip_PPTP);
+    bindCheckBox(o.MPPEKeySize, ui.MPPEKeySize);
+
+    bindTable(o.dnsServersTableController, ui.dnsServersTable,
+              {{tr("DNS server"), "dnsServer", false, nullptr}});
+    bindTable(o.domainsTableController, ui.domainsTable,
+              {{tr("Domain"), "domain", false, nullptr}});
+    bindTable(o.usersTableController, ui.usersTable,
+              {{tr("User"), "user", false, &o.tableColumnUser},
+               {tr("Password"), "password", false, &o.tableColumnPasswordText},
+               {tr("Password"), "password", true, &o.tableColumnPasswordSecText}});
+
+    bindCheckBox(o.showPassword, ui.showPassword);
+    bindTextField(o.countUsersCreate, ui.countUsersCreate);
+    bindTextField(o.lengthPassword, ui.lengthPassword);
+
+    bindTextField(o.stringTextID, ui.stringTextID);
+    bindTextField(o.stringTextSecID, ui.stringTextSecID);
+    bindCheckBox(o.showID, ui.showID);
+    bindTextField(o.lengthID, ui.lengthID);
+
+    bindLabel(o.showIpPublicAddress, ui.showIpPublicAddress);
+    bindLabel(o.showIpLocalAddress, ui.showIpLocalAddress);
+    bindTextField(o.countUsersAutoConfig, ui.countUsersAutoConfig);
+}
+
+void ConfiguratorController::connectActions()
+{
+    auto &o = m_main.outlets;
+    auto &ui = *m_ui;
+    auto &main = m_main;
+
+    connect(ui.btAddDnsServer, &QPushButton::clicked, this,
+            [&o] { o.dnsServersTableController.add(); });
+    connect(ui.btRemoveDnsServer, &QPushButton::clicked, this,
+            [&o] { o.dnsServersTableController.remove(); });
+    connect(ui.btAddDomain, &QPushButton::clicked, this,
+            [&o] { o.domainsTableController.add(); });
+    connect(ui.btRemoveDomain, &QPushButton::clicked, this,
+            [&o] { o.domainsTableController.remove(); });
+
+    connect(ui.btAddUsers, &QPushButton::clicked, this, [&main] { main.addUsers(); });
+    connect(ui.btRemoveUsers, &QPushButton::clicked, this, [&main] { main.removeUsers(); });
+    connect(ui.btDeleteAllUsers, &QPushButton::clicked, this, [&main] { main.deleteAllUsers(); });
+    connect(ui.btCreateUsersCount, &QPushButton::clicked, this,
+            [&main] { main.createUsersCount(); });
+    connect(ui.countUsersCreate, &QLineEdit::editingFinished, this,
+            [&main] { main.changeCreateUsersCount(); });
+    connect(ui.lengthPassword, &QLineEdit::editingFinished, this,
+            [&main] { main.changeLengthPassword(); });
+    connect(ui.lengthGenSharedSecret, &QLineEdit::editingFinished, this,
+            [&main] { main.changeLengthSharedSecret(); });
+
+    connect(ui.showPassword, &QCheckBox::clicked, this, [&main] { main.showPassword(); });
+    connect(ui.showSharedSecret, &QCheckBox::clicked, this, [&main] { main.showSharedSecret(); });
+    connect(ui.btGenSharedSecret, &QPushButton::clicked, this,
+            [&main] { main.GenSharedSecret(); });
+
+    connect(ui.btLoadParamStatus, &QPushButton::clicked, this, [&main] { main.readParam(); });
+}
+
+} // namespace tarnwick

@@ -1,0 +1,36 @@
+#include "StatusMenu.h"
+
+#include "HolderBinding.h"
+#include "KYConfiguratorMain.h"
+#include "StatusTrayIcon.h"
+
+#include <QApplication>
+#include <QMenu>
+
+namespace tarnwick {
+
+StatusMenu::StatusMenu(KYConfiguratorMain &main, QObject *parent)
+    : QObject(parent), m_menu(std::make_unique<QMenu>()),
+      m_icon(std::make_unique<vpn::StatusTrayIcon>(main.statusItem))
+{
+    m_show = m_menu->addAction(tr("Show Configurator…"), this,
+                               [&main] { main.showWindowGonfigurator(); });
+    m_menu->addSeparator();
+    m_start = m_menu->addAction(tr("Start VPN Server"), this, [&main] { main.menuStartVPN(); });
+    m_stop = m_menu->addAction(tr("Stop VPN Server"), this, [&main] { main.menuStopVPN(); });
+    m_menu->addSeparator();
+    m_menu->addAction(tr("Quit Tarnwick"), qApp, &QApplication::quit);
+
+    vpn::binding::bindEnabledFlag(main.statusMenuVpnOnProperty(), m_start);
+    vpn::binding::bindEnabledFlag(main.statusMenuVpnOffProperty(), m_stop);
+    m_icon->setContextMenu(m_menu.get());
+    connect(m_icon.get(), &QSystemTrayIcon::activated, this,
+            [&main](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    main.showWindowGonfigurator();
+            });
+}
+
+StatusMenu::~StatusMenu() = default;
+
+} // namespace tarnwick

@@ -1,0 +1,76 @@
+// Tarnwick, the VPN server configurator.
+#include "ConfiguratorController.h"
+#include "KYConfiguratorMain.h"
+#include "KYMainMenu.h"
+#include "PrivilegedExecutor.h"
+#include "QtScheduler.h"
+#include "SettingsUserDefaults.h"
+#include "StatusMenu.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    QApplication::setOrganizationName(QStringLiteral("vpn-suite"));
+    // Closing the window leaves the program in the tray; its menu quits.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Configures, starts and stops the L2TP/IPSec and PPTP VPN server."));
+    parser.addHelpOption();
+    const QCommandLineOption rootOption(
+        QStringLiteral("system-root"),
+        QStringLiteral("Work on the system files under DIR instead of the real system."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption privilegesOption(
+        QStringLiteral("privileges"),
+        QStringLiteral("How to gain administrator rights: system (default), sandbox "
+                       "(run as yourself) or sandbox-refuse."),
+        QStringLiteral("MODE"));
+    const QCommandLineOption screenshotOption(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Save a picture of the window to FILE once started, then quit."),
+        QStringLiteral("FILE"));
+    parser.addOptions({rootOption, privilegesOption, screenshotOption});
+    parser.process(app);
+
+    tarnwick::ConfiguratorServices services;
+    services.paths = parser.isSet(rootOption)
+                         ? vpn::SystemPaths::fromArguments(argc, argv)
+                         : vpn::SystemPaths::fromEnvironment();
+    const auto mode = parser.isSet(privilegesOption)
+                          ? vpn::privilegeModeFromText(parser.value(privilegesOption).toStdString())
+                          : vpn::privilegeModeFromEnvironment();
+    auto privileges = vpn::createPrivilegedExecutor(mode);
+    vpn::SettingsUserDefaults defaults("tarnwick");
+    vpn::QtScheduler scheduler;
+    services.privileges = privileges.get();
+    services.defaults = &defaults;
+    services.scheduler = &scheduler;
+
+    tarnwick::KYConfiguratorMain configurator(services);
+    tarnwick::StatusMenu statusMenu(configurator);
+    tarnwick::KYMainMenu mainMenu(configurator);
+    mainMenu.awakeFromNib();
+
+    if (parser.isSet(screenshotOption)) {
+        const QString file = parser.value(screenshotOption);
+        // Wait for the first status tick so the picture shows the server's state.
+        QTimer::singleShot(1500, &app, [&mainMenu, file] {
+            QWidget *window = mainMenu.configuratorController();
+            const bool saved = window && window->grab().save(file, "PNG");
+            std::fprintf(saved ? stdout : stderr, saved ? "Screenshot saved to %s\n"
+                                                        : "Could not save a screenshot to %s\n",
+                         qPrintable(file));
+            QApplication::exit(saved ? 0 : 1);
+        });
+    }
+    return app.exec();
+}

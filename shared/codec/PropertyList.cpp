@@ -1,0 +1,322 @@
+#include "PropertyList.h"
+
+#include "PlistInputGuard.h"
+#include "Utf8.h"
+
+#include <plist/plist.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vpn {
+
+namespace {
+
+struct PlistFree
+{
+    void operator()(void *node) const { plist_free(node); }
+};
+using PlistHandle = std::unique_ptr<void, PlistFree>;
+
+struct CFree
+{
+    void operator()(void *p) const { std::free(p); }
+};
+
+constexpr std::string_view kBinaryMagic = "bplist00";
+
+// --- reading -------------------------------------------------------------------
+
+std::optional<PlistValue> fromNode(plist_t node, bool xml, std::size_t depth)
+{
+    if (!node || depth > kMaxNestingDepth)
+        return std::nullopt;
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        std::uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return PlistValue(value != 0);
+    }
+    case PLIST_UINT: {
+        std::uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        return PlistValue(static_cast<std::int64_t>(value));
+    }
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return PlistValue(value);
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+        std::uint64_t length = 0;
+        const char *text = plist_get_string_ptr(node, &length);
+        if (!text)
+            return PlistValue(std::string());
+        std::string value(text, static_cast<std::size_t>(length));
+        if (!detail::isValidUtf8(value))
+            return std::nullopt;
+        return PlistValue(std::move(value));
+    }
+    case PLIST_DATA: {
+        std::uint64_t length = 0;
+        const char *data = plist_get_data_ptr(node, &length);
+        const auto *begin = reinterpret_cast<const std::uint8_t *>(data);
+        return PlistValue(data ? Bytes(begin, begin + length) : Bytes());
+    }
+    case PLIST_DATE: {
+        std::int32_t sec = 0, usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        return PlistValue(PlistDate{static_cast<double>(sec) + static_cast<double>(usec) / 1e6});
+    }
+    case PLIST_UID: {
+        std::uint64_t value = 0;
+        plist_get_uid_val(node, &value);
+        return PlistValue(PlistUid{value});
+    }
+    case PLIST_ARRAY: {
+        PlistValue::Array items;
+        const std::uint32_t size = plist_array_get_size(node);
+        items.reserve(size);
+        for (std::uint32_t i = 0; i < size; ++i) {
+            auto item = fromNode(plist_array_get_item(node, i), xml, depth + 1);
+            if (!item)
+                return std::nullopt;
+            items.push_back(std::move(*item));
+        }
+        return PlistValue(std::move(items));
+    }
+    case PLIST_DICT: {
+        PlistValue::Dictionary entries;
+        plist_dict_iter iter = nullptr;
+        plist_dict_new_iter(node, &iter);
+        std::unique_ptr<void, CFree> iterOwner(iter);
+        while (true) {
+            char *rawKey = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, iter, &rawKey, &item);
+            std::unique_ptr<char, CFree> key(rawKey);
+            if (!item)
+                break;
+            if (!key || !detail::isValidUtf8(key.get()))
+                return std::nullopt;
+            auto value = fromNode(item, xml, depth + 1);
+            if (!value)
+                return std::nullopt;
+            // A repeated key has no single meaning; refuse rather than pick one.
+            if (!entries.emplace(key.get(), std::move(*value)).second)
+                return std::nullopt;
+        }
+        if (xml && entries.size() == 1) {
+            const auto &[key, value] = *entries.begin();
+            const auto number = value.asInteger();
+            if (key == "CF$UID" && number && *number >= 0 &&
+                *number <= std::numeric_limits<std::uint32_t>::max())
+                return PlistValue(PlistUid{static_cast<std::uint64_t>(*number)});
+        }
+        return PlistValue(std::move(entries));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// --- writing -------------------------------------------------------------------
+
+bool fitsInXml(std::string_view text)
+{
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r')
+            return false;
+    }
+    return true;
+}
+
+bool writableText(std::string_view text, bool xml)
+{
+    return text.find('\0') == std::string_view::npos && detail::isValidUtf8(text) &&
+           (!xml || fitsInXml(text));
+}
+
+PlistHandle toNode(const PlistValue &value, bool xml, std::size_t depth)
+{
+    if (depth > kMaxNestingDepth)
+        return nullptr;
+    switch (value.type()) {
+    case PlistValue::Type::Null:
+        return nullptr;
+    case PlistValue::Type::Boolean:
+        return PlistHandle(plist_new_bool(*value.asBoolean() ? 1 : 0));
+    case PlistValue::Type::Integer:
+        return PlistHandle(plist_new_uint(static_cast<std::uint64_t>(*value.asInteger())));
+    case PlistValue::Type::Real:
+        return PlistHandle(plist_new_real(*value.asReal()));
+    case PlistValue::Type::String: {
+        const auto &text = *value.asString();
+        if (!writableText(text, xml))
+            return nullptr;
+        return PlistHandle(plist_new_string(text.c_str()));
+    }
+    case PlistValue::Type::Data: {
+        const auto &data = *value.asData();
+        return PlistHandle(
+            plist_new_data(reinterpret_cast<const char *>(data.data()), data.size()));
+    }
+    case PlistValue::Type::Date: {
+        const double seconds = value.asDate()->secondsSinceReferenceDate;
+        if (!std::isfinite(seconds))
+            return nullptr;
+        double whole = std::floor(seconds);
+        double micro = std::round((seconds - whole) * 1e6);
+        if (micro >= 1e6) {
+            whole += 1;
+            micro = 0;
+        }
+        if (whole < std::numeric_limits<std::int32_t>::min() ||
+            whole > std::numeric_limits<std::int32_t>::max())
+            return nullptr;
+        return PlistHandle(
+            plist_new_date(static_cast<std::int32_t>(whole), static_cast<std::int32_t>(micro)));
+    }
+    case PlistValue::Type::Uid:
+        return PlistHandle(plist_new_uid(*value.asUid()));
+    case PlistValue::Type::Array: {
+        PlistHandle array(plist_new_array());
+        for (const auto &item : *value.asArray()) {
+            auto node = toNode(item, xml, depth + 1);
+            if (!node)
+                return nullptr;
+            plist_array_append_item(array.get(), node.release());
+        }
+        return array;
+    }
+    case PlistValue::Type::Dictionary: {
+        PlistHandle dict(plist_new_dict());
+        for (const auto &[key, item] : *value.asDictionary()) {
+            if (!writableText(key, xml))
+                return nullptr;
+            auto node = toNode(item, xml, depth + 1);
+            if (!node)
+                return nullptr;
+            plist_dict_set_item(dict.get(), key.c_str(), node.release());
+        }
+        return dict;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<PlistValue> PropertyList::read(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    const auto *data = reinterpret_cast<const char *>(bytes.data());
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    plist_t root = nullptr;
+    bool xml = false;
+    if (std::string_view(data, bytes.size()).starts_with(kBinaryMagic)) {
+        if (!detail::binaryPlistWithinBounds(bytes, kMaxNestingDepth,
+                                             detail::expansionBudget(bytes.size())))
+            return std::nullopt;
+        plist_from_bin(data, size, &root);
+    } else {
+        // The document element <plist> and a scalar's own element add two levels.
+        if (!detail::xmlPlistWithinBounds(bytes, kMaxNestingDepth + 2))
+            return std::nullopt;
+        plist_from_xml(data, size, &root);
+        xml = true;
+    }
+    PlistHandle owner(root);
+    return fromNode(root, xml, 0);
+}
+
+std::optional<PlistValue> PropertyList::read(std::string_view bytes)
+{
+    return read(std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
+}
+
+std::optional<PlistValue> PropertyList::readFile(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        return std::nullopt;
+    return read(std::string_view(content));
+}
+
+std::optional<Bytes> PropertyList::write(const PlistValue &value, Format format)
+{
+    const bool xml = format == Format::Xml;
+    const PlistHandle root = toNode(value, xml, 0);
+    if (!root)
+        return std::nullopt;
+    char *out = nullptr;
+    std::uint32_t length = 0;
+    if (xml)
+        plist_to_xml(root.get(), &out, &length);
+    else
+        plist_to_bin(root.get(), &out, &length);
+    if (!out)
+        return std::nullopt;
+    Bytes result(reinterpret_cast<const std::uint8_t *>(out),
+                 reinterpret_cast<const std::uint8_t *>(out) + length);
+    if (xml)
+        plist_to_xml_free(out);
+    else
+        plist_to_bin_free(out);
+    return result;
+}
+
+bool PropertyList::writeFile(const std::filesystem::path &path, const PlistValue &value,
+                             Format format)
+{
+    const auto bytes = write(value, format);
+    if (!bytes || path.filename().empty())
+        return false;
+
+    mode_t mode = 0600;
+    struct stat existing{};
+    if (::stat(path.c_str(), &existing) == 0)
+        mode = existing.st_mode & 07777;
+
+    std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX"))
+                           .string();
+    if (path.parent_path().empty())
+        temp = "." + path.filename().string() + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, mode) == 0;
+    std::size_t written = 0;
+    while (ok && written < bytes->size()) {
+        const ssize_t n = ::write(fd, bytes->data() + written, bytes->size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            written += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+} // namespace vpn

@@ -1,0 +1,177 @@
+// The real configurator window, offscreen, bound to a configurator on a sandbox
+// system root: widgets and holders must follow each other both ways.
+#include "ConfiguratorController.h"
+#include "ConfiguratorSandbox.h"
+#include "KYMainMenu.h"
+#include "StatusMenu.h"
+#include "ui_Configurator.h"
+
+#include <QAction>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ConfiguratorWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tarnwick::countUsersNum = 0;
+        main = &sandbox.make();
+        statusMenu = std::make_unique<tarnwick::StatusMenu>(*main);
+        mainMenu = std::make_unique<tarnwick::KYMainMenu>(*main);
+        mainMenu->awakeFromNib();
+        window = mainMenu->configuratorController();
+        ASSERT_NE(window, nullptr);
+    }
+
+    void TearDown() override
+    {
+        // Widgets go before the holders they are bound to.
+        mainMenu.reset();
+        statusMenu.reset();
+    }
+
+    Ui::Configurator &ui() { return window->ui(); }
+
+    ConfiguratorSandbox sandbox;
+    tarnwick::KYConfiguratorMain *main = nullptr;
+    std::unique_ptr<tarnwick::StatusMenu> statusMenu;
+    std::unique_ptr<tarnwick::KYMainMenu> mainMenu;
+    tarnwick::ConfiguratorController *window = nullptr;
+};
+
+TEST_F(ConfiguratorWindow, StartUpShowsTheDefaultsAndMasksTheSecrets)
+{
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(ui().lengthID->text(), QStringLiteral("20"));
+    EXPECT_EQ(ui().countUsersCreate->text(), QStringLiteral("20"));
+    EXPECT_EQ(ui().lengthPassword->text(), QStringLiteral("20"));
+    EXPECT_EQ(ui().lengthGenSharedSecret->text(), QStringLiteral("20"));
+    EXPECT_TRUE(ui().Shared_Secret->isHidden());
+    EXPECT_FALSE(ui().Shared_SecretSec->isHidden());
+    EXPECT_TRUE(ui().stringTextID->isHidden());
+    EXPECT_FALSE(ui().stringTextSecID->isHidden());
+    EXPECT_TRUE(ui().usersTable->isColumnHidden(1));
+    EXPECT_FALSE(ui().usersTable->isColumnHidden(2));
+    EXPECT_TRUE(statusMenu->startAction()->isEnabled());
+    EXPECT_TRUE(statusMenu->stopAction()->isEnabled());
+}
+
+TEST_F(ConfiguratorWindow, FieldsAndHoldersFollowEachOther)
+{
+    ui().Start_ip_L2TP->clear();
+    QTest::keyClicks(ui().Start_ip_L2TP, QStringLiteral("10.0.0.2"));
+    EXPECT_EQ(main->outlets.Start_ip_L2TP.stringValue(), "10.0.0.2");
+
+    main->outlets.End_ip_PPTP.setStringValue("10.0.1.254");
+    EXPECT_EQ(ui().End_ip_PPTP->text(), QStringLiteral("10.0.1.254"));
+
+    ui().Enable_L2TP->click();
+    EXPECT_EQ(main->outlets.Enable_L2TP.state(), 1);
+    main->outlets.MPPEKeySize.setState(1);
+    EXPECT_TRUE(ui().MPPEKeySize->isChecked());
+
+    QTest::mouseClick(ui().runVpnButtonOff, Qt::LeftButton);
+    EXPECT_EQ(main->outlets.runVpnButton.selectedSegment(), 1);
+    main->outlets.runVpnButton.setSelectedSegment(0);
+    EXPECT_TRUE(ui().runVpnButtonOn->isChecked());
+
+    // Locking the settings reaches the widgets.
+    main->outlets.Start_ip_PPTP.setEnabled(false);
+    main->outlets.btSaveParamStatus.setEnabled(false);
+    EXPECT_FALSE(ui().Start_ip_PPTP->isEnabled());
+    EXPECT_FALSE(ui().btSaveParamStatus->isEnabled());
+}
+
+TEST_F(ConfiguratorWindow, SharedSecretFieldsShowOneValue)
+{
+    QTest::keyClicks(ui().Shared_SecretSec, QStringLiteral("s3cret; \"quoted\""));
+    EXPECT_EQ(main->sharedSecretValue(), "s3cret; \"quoted\"");
+    EXPECT_EQ(ui().Shared_Secret->text(), QStringLiteral("s3cret; \"quoted\""));
+
+    ui().lengthGenSharedSecret->setText(QStringLiteral("32"));
+    QTest::mouseClick(ui().btGenSharedSecret, Qt::LeftButton);
+    EXPECT_EQ(main->sharedSecretValue().size(), 32u);
+    EXPECT_EQ(ui().Shared_SecretSec->text().toStdString(), main->sharedSecretValue());
+}
+
+TEST_F(ConfiguratorWindow, AccountButtonsEditTheListShownInTheTable)
+{
+    QTest::mouseClick(ui().btAddUsers, Qt::LeftButton);
+    QTest::mouseClick(ui().btAddUsers, Qt::LeftButton);
+    auto *model = ui().usersTable->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("User2"));
+
+    // An edit in the table is an edit of the record.
+    model->setData(model->index(0, 0), QStringLiteral("alice"), Qt::EditRole);
+    EXPECT_EQ(main->outlets.usersTableController.arrangedObjects()[0]->user(), "alice");
+
+    ui().countUsersCreate->setText(QStringLiteral("3"));
+    QTest::mouseClick(ui().btCreateUsersCount, Qt::LeftButton);
+    EXPECT_EQ(model->rowCount(), 5);
+    EXPECT_EQ(model->index(4, 0).data().toString(), QStringLiteral("User5"));
+
+    ui().usersTable->selectRow(0);
+    QTest::mouseClick(ui().btRemoveUsers, Qt::LeftButton);
+    EXPECT_EQ(model->rowCount(), 4);
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("User2"));
+
+    QTest::mouseClick(ui().btAddDnsServer, Qt::LeftButton);
+    EXPECT_EQ(ui().dnsServersTable->model()->index(0, 0).data().toString(),
+              QStringLiteral("192.168.1.1"));
+    QTest::mouseClick(ui().btAddDomain, Qt::LeftButton);
+    EXPECT_EQ(ui().domainsTable->model()->index(0, 0).data().toString(),
+              QStringLiteral("domain.com"));
+}
+
+TEST_F(ConfiguratorWindow, RefusedRightsLeaveThePasswordsMasked)
+{
+    sandbox.privileges.setRefuse(true);
+    QTest::mouseClick(ui().showPassword, Qt::LeftButton);
+    EXPECT_FALSE(ui().showPassword->isChecked());
+    EXPECT_TRUE(ui().usersTable->isColumnHidden(1));
+
+    sandbox.privileges.setRefuse(false);
+    QTest::mouseClick(ui().showPassword, Qt::LeftButton);
+    EXPECT_TRUE(ui().showPassword->isChecked());
+    EXPECT_FALSE(ui().usersTable->isColumnHidden(1));
+    EXPECT_TRUE(ui().usersTable->isColumnHidden(2));
+    EXPECT_EQ(ui().usersTable->columnWidth(0), 216);
+}
+
+TEST_F(ConfiguratorWindow, ClosingKeepsTheWindowForTheStatusMenu)
+{
+    ui().Start_ip_L2TP->setText(QStringLiteral("10.9.9.9"));
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(main->outlets.windowConfigurator.isVisible());
+
+    statusMenu->showAction()->trigger();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(mainMenu->configuratorController(), window);
+    EXPECT_EQ(ui().Start_ip_L2TP->text(), QStringLiteral("10.9.9.9"));
+}
+
+TEST_F(ConfiguratorWindow, EveryControlHasANameAPersonUnderstands)
+{
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        const bool control = qobject_cast<QLineEdit *>(widget) ||
+                             qobject_cast<QAbstractButton *>(widget) ||
+                             qobject_cast<QTableView *>(widget);
+        // Unnamed widgets are inner parts of others (a table's corner button).
+        if (!control || widget->objectName().isEmpty())
+            continue;
+        QString name = widget->accessibleName();
+        if (name.isEmpty()) {
+            if (auto *button = qobject_cast<QAbstractButton *>(widget))
+                name = button->text();
+        }
+        EXPECT_FALSE(name.isEmpty()) << widget->objectName().toStdString();
+    }
+}
+
+} // namespace

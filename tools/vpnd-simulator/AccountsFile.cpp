@@ -1,0 +1,24 @@
+#include "AccountsFile.h"
+
+namespace vpn::simulator {
+
+Checked<AccountsFile> AccountsFile::fromPlist(const PlistValue &root)
+{
+    using Result = Checked<AccountsFile>;
+    const PlistValue::Array *accounts = root.asArray();
+    if (!accounts)
+        return Result::failure("the accounts file is not an array of accounts");
+    AccountsFile result;
+    for (std::size_t i = 0; i < accounts->size(); ++i) {
+        const PlistValue &account = (*accounts)[i];
+        const PlistValue *user = account.find("User");
+        const PlistValue *password = account.find("Password");
+        if (!user || !user->isString() || !password || !password->isString())
+            return Result::failure("account " + std::to_string(i + 1) +
+                                   " of the accounts file lacks a \"User\" or \"Password\" text");
+        result.users.push_back(*user->asString());
+    }
+    return result;
+}
+
+} // namespace vpn::simulator

@@ -1,0 +1,222 @@
+#include "Daemon.h"
+
+#include "AccountsFile.h"
+#include "AtomicFile.h"
+#include "ChapSecrets.h"
+#include "DaemonLog.h"
+#include "LogFormat.h"
+#include "PidFile.h"
+#include "PropertyList.h"
+#include "Spool.h"
+#include "VpnServer.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vpn::simulator {
+
+namespace {
+
+Checked<PlistValue> readPlistFile(const std::filesystem::path &path, const char *what)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        return Checked<PlistValue>::failure(std::string(what) + " " + path.string() +
+                                            " is missing");
+    auto value = PropertyList::readFile(path);
+    if (!value)
+        return Checked<PlistValue>::failure(std::string(what) + " " + path.string() +
+                                            " is not a readable property list");
+    return std::move(*value);
+}
+
+void serveSpool(VpnServer &server, const std::filesystem::path &folder)
+{
+    for (const auto &requestPath : spool::pending(folder)) {
+        const auto text = readWholeFile(requestPath);
+        std::error_code error;
+        std::filesystem::remove(requestPath, error);
+        if (!text)
+            continue;
+        const auto request = spool::decodeRequest(*text);
+        const Reply reply = request ? server.handle(*request) : Reply{false, "garbled request"};
+        writeFileAtomically(spool::replyPathFor(requestPath), spool::encode(reply), 0600);
+    }
+    // Replies whose client gave up waiting would otherwise pile up.
+    const auto oldest = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {
+        std::error_code entryError;
+        if (entry.path().extension() == ".reply" && entry.last_write_time(entryError) < oldest &&
+            !entryError)
+            std::filesystem::remove(entry.path(), entryError);
+    }
+}
+
+void closeStandardStreams()
+{
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0)
+        return;
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    if (null > STDERR_FILENO)
+        ::close(null);
+}
+
+void tellParent(int fd, std::string_view message)
+{
+    while (!message.empty()) {
+        const ssize_t written = ::write(fd, message.data(), message.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        message.remove_prefix(static_cast<std::size_t>(written));
+    }
+    ::close(fd);
+}
+
+// The daemon's life after the fork; returns its exit status. Everything it owns,
+// the pid file first, is released when it returns.
+int serve(const SimulatorPaths &paths, ServerConfig config, DaemonLog &log, int toParent)
+{
+    ::setsid();
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1})
+        sigaddset(&signals, signal);
+    // Blocked and taken with sigtimedwait: no handler runs in the middle of a write.
+    sigprocmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    auto fail = [&](const std::string &reason) {
+        log.daemonLine(logformat::serverRefused(reason));
+        tellParent(toParent, reason);
+        return 1;
+    };
+    auto pidFile = PidFile::acquire(paths.pidFile);
+    if (!pidFile)
+        return fail(pidFile.error());
+    VpnServer server(std::move(config), paths.chapSecrets, paths.clientTable, log);
+    if (!server.start())
+        return fail("cannot write the client table " + paths.clientTable.string());
+
+    // Keeps no mount busy; failing only leaves the starting folder in use.
+    [[maybe_unused]] const int changed = ::chdir("/");
+    ::umask(022);
+    closeStandardStreams();
+    tellParent(toParent, "OK");
+
+    for (;;) {
+        const timespec timeout{1, 0};
+        siginfo_t info{};
+        const int signal = sigtimedwait(&signals, &info, &timeout);
+        if (signal == SIGTERM || signal == SIGINT)
+            break;
+        // SIGUSR1 says a request waits; the timeout is the safety net for a signal
+        // that a client could not send.
+        serveSpool(server, paths.spool);
+    }
+    server.stop();
+    return 0;
+}
+
+} // namespace
+
+Checked<ServerConfig> loadConfiguration(const SimulatorPaths &paths)
+{
+    using Result = Checked<ServerConfig>;
+    auto settings = readPlistFile(paths.remoteAccessSettings, "the remote-access settings");
+    if (!settings)
+        return Result::failure(settings.error());
+    auto config = ServerConfig::fromPlist(*settings);
+    if (!config)
+        return Result::failure(config.error() + " (" + paths.remoteAccessSettings.string() + ")");
+
+    auto accounts = readPlistFile(paths.accounts, "the accounts file");
+    if (!accounts)
+        return Result::failure(accounts.error());
+    if (auto checked = AccountsFile::fromPlist(*accounts); !checked)
+        return Result::failure(checked.error() + " (" + paths.accounts.string() + ")");
+
+    std::error_code error;
+    if (!std::filesystem::exists(paths.chapSecrets, error))
+        return Result::failure("the CHAP secrets " + paths.chapSecrets.string() + " are missing");
+    const auto secretsText = readWholeFile(paths.chapSecrets);
+    if (!secretsText)
+        return Result::failure("the CHAP secrets " + paths.chapSecrets.string() +
+                               " cannot be read");
+    if (auto secrets = ChapSecrets::parse(*secretsText); !secrets)
+        return Result::failure("the CHAP secrets " + paths.chapSecrets.string() + ": " +
+                               secrets.error());
+    return config;
+}
+
+int startDaemon(const SimulatorPaths &paths)
+{
+    auto log = DaemonLog::open(paths.log);
+    if (!log) {
+        std::fprintf(stderr, "vpnd-simulator: %s\n", log.error().c_str());
+        return 1;
+    }
+    auto refuse = [&](const std::string &reason) {
+        log.value().daemonLine(logformat::serverRefused(reason));
+        std::fprintf(stderr, "vpnd-simulator: %s\n", reason.c_str());
+        return 1;
+    };
+
+    auto config = loadConfiguration(paths);
+    if (!config)
+        return refuse(config.error());
+    if (const auto running = PidFile::holder(paths.pidFile))
+        return refuse("already running (pid " + std::to_string(*running) + ")");
+
+    std::error_code error;
+    std::filesystem::create_directories(paths.runFolder, error);
+    std::filesystem::create_directories(paths.spool, error);
+    // The spool carries passwords on their way to the daemon.
+    if (error || ::chmod(paths.spool.c_str(), 0700) != 0)
+        return refuse("cannot set up the folder " + paths.spool.string());
+
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return refuse(std::string("cannot create a pipe: ") + std::strerror(errno));
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return refuse(std::string("cannot fork: ") + std::strerror(errno));
+    if (child == 0) {
+        ::close(channel[0]);
+        std::exit(serve(paths, std::move(config.value()), log.value(), channel[1]));
+    }
+
+    ::close(channel[1]);
+    std::string answer;
+    char buffer[512];
+    for (;;) {
+        const ssize_t got = ::read(channel[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(channel[0]);
+    if (answer == "OK")
+        return 0;
+    // The child has logged its reason already.
+    std::fprintf(stderr, "vpnd-simulator: %s\n",
+                 answer.empty() ? "the daemon ended while starting" : answer.c_str());
+    return 1;
+}
+
+} // namespace vpn::simulator

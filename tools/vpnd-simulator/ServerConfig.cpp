@@ -1,0 +1,120 @@
+#include "ServerConfig.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace vpn::simulator {
+
+namespace {
+
+std::string upper(std::string_view text)
+{
+    std::string result(text);
+    std::ranges::transform(result, result.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return result;
+}
+
+// The kind of service: the interface's SubType, or else the last part of its name.
+std::string serviceLabel(const std::string &id, const PlistValue &entry)
+{
+    if (const PlistValue *subType = entry.at({"Interface", "SubType"})) {
+        if (const std::string *text = subType->asString())
+            return upper(*text);
+    }
+    const std::size_t dot = id.rfind('.');
+    return upper(dot == std::string::npos ? id : id.substr(dot + 1));
+}
+
+Checked<ServiceConfig> readService(const std::string &id, const PlistValue &entry)
+{
+    using Result = Checked<ServiceConfig>;
+    if (!entry.isDictionary())
+        return Result::failure("service '" + id + "' is not a dictionary");
+
+    ServiceConfig service;
+    service.id = id;
+    service.label = serviceLabel(id, entry);
+    if (service.label != "L2TP" && service.label != "PPTP")
+        return Result::failure("service '" + id + "' is neither L2TP nor PPTP");
+
+    const PlistValue *rangesValue = entry.at({"IPv4", "DestAddressRanges"});
+    const PlistValue::Array *ranges = rangesValue ? rangesValue->asArray() : nullptr;
+    if (!ranges || ranges->size() < 2 || ranges->size() % 2 != 0)
+        return Result::failure("service '" + id +
+                               "' has no address range (IPv4 DestAddressRanges needs a first "
+                               "and a last address)");
+    for (std::size_t i = 0; i < ranges->size(); i += 2) {
+        const std::string *firstText = (*ranges)[i].asString();
+        const std::string *lastText = (*ranges)[i + 1].asString();
+        auto first = firstText ? Ipv4Address::parse(*firstText) : std::nullopt;
+        auto last = lastText ? Ipv4Address::parse(*lastText) : std::nullopt;
+        if (!first || !last)
+            return Result::failure("service '" + id +
+                                   "' has an address range that is not two dotted IPv4 "
+                                   "addresses");
+        if (*last < *first)
+            return Result::failure("service '" + id + "' has an address range that ends (" +
+                                   *lastText + ") before it starts (" + *firstText + ")");
+        service.ranges.emplace_back(*first, *last);
+    }
+
+    if (const PlistValue *maximum = entry.at({"Server", "MaximumSessions"})) {
+        const auto count = maximum->asInteger();
+        if (!count || *count < 1)
+            return Result::failure("service '" + id +
+                                   "' has a MaximumSessions that is not a positive integer");
+        service.maximumSessions = *count;
+    }
+    return service;
+}
+
+} // namespace
+
+Checked<ServerConfig> ServerConfig::fromPlist(const PlistValue &root)
+{
+    using Result = Checked<ServerConfig>;
+    if (!root.isDictionary())
+        return Result::failure("the remote-access settings are not a dictionary");
+    const PlistValue *servers = root.find("Servers");
+    if (!servers || !servers->isDictionary())
+        return Result::failure("the remote-access settings have no \"Servers\" dictionary");
+    const PlistValue *activeValue = root.find("ActiveServers");
+    const PlistValue::Array *active = activeValue ? activeValue->asArray() : nullptr;
+    if (!active)
+        return Result::failure("the remote-access settings have no \"ActiveServers\" list");
+    if (active->empty())
+        return Result::failure("no service is active (\"ActiveServers\" is empty)");
+
+    ServerConfig config;
+    for (const PlistValue &name : *active) {
+        const std::string *id = name.asString();
+        if (!id)
+            return Result::failure("\"ActiveServers\" holds an entry that is not a text");
+        const PlistValue *entry = servers->find(*id);
+        if (!entry)
+            return Result::failure("\"ActiveServers\" names '" + *id +
+                                   "', which \"Servers\" does not hold");
+        const bool seen = std::ranges::any_of(
+            config.services, [&](const ServiceConfig &s) { return s.id == *id; });
+        if (seen)
+            continue;
+        auto service = readService(*id, *entry);
+        if (!service)
+            return Result::failure(service.error());
+        config.services.push_back(std::move(service.value()));
+    }
+    return config;
+}
+
+const ServiceConfig *ServerConfig::findByLabel(std::string_view label) const
+{
+    const std::string wanted = upper(label);
+    for (const auto &service : services) {
+        if (service.label == wanted)
+            return &service;
+    }
+    return nullptr;
+}
+
+} // namespace vpn::simulator

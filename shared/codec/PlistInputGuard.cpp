@@ -185,6 +185,9 @@ bool binaryPlistWithinBounds(std::span<const std::uint8_t> bytes, std::size_t ma
     const std::size_t count = static_cast<std::size_t>(scan.objectCount());
     std::vector<std::uint8_t> state(count, Unseen);
     std::vector<std::uint64_t> cost(count, 0);
+    // Levels below each finished object. A shared object reached again from deeper down
+    // nests that much deeper there, since the parser expands it at every reference.
+    std::vector<std::uint32_t> height(count, 0);
 
     struct Frame
     {
@@ -192,8 +195,10 @@ bool binaryPlistWithinBounds(std::span<const std::uint8_t> bytes, std::size_t ma
         BinaryObject object;
         std::size_t next = 0;
         std::uint64_t cost = 0;
+        std::uint32_t height = 0;
     };
-    // An explicit stack: the scan itself must not recurse on hostile input.
+    // An explicit stack: the scan itself must not recurse on hostile input. The object
+    // of stack entry i sits at level i; the top object is level 0.
     std::vector<Frame> stack;
     auto open = [&](std::uint64_t index) {
         auto object = scan.object(index);
@@ -201,7 +206,7 @@ bool binaryPlistWithinBounds(std::span<const std::uint8_t> bytes, std::size_t ma
             return false;
         state[index] = Open;
         const std::uint64_t own = kObjectCost + object->payloadBytes;
-        stack.push_back(Frame{index, std::move(*object), 0, own});
+        stack.push_back(Frame{index, std::move(*object), 0, own, 0});
         return true;
     };
     if (!open(scan.top()))
@@ -212,25 +217,32 @@ bool binaryPlistWithinBounds(std::span<const std::uint8_t> bytes, std::size_t ma
             return false;
         if (frame.next < frame.object.children.size()) {
             const std::uint64_t child = frame.object.children[frame.next++];
+            const std::size_t childLevel = stack.size();
             if (state[child] == Open)
                 return false;
             if (state[child] == Done) {
+                if (childLevel + height[child] > maxDepth)
+                    return false;
                 frame.cost += cost[child];
+                frame.height = std::max(frame.height, height[child] + 1);
                 continue;
             }
-            // Containers add a level; the top object is level 1.
-            if (stack.size() >= maxDepth + 1)
+            if (childLevel > maxDepth)
                 return false;
             if (!open(child))
                 return false;
             continue;
         }
-        const std::uint64_t finished = frame.cost;
+        const std::uint64_t finishedCost = frame.cost;
+        const std::uint32_t finishedHeight = frame.height;
         state[frame.index] = Done;
-        cost[frame.index] = finished;
+        cost[frame.index] = finishedCost;
+        height[frame.index] = finishedHeight;
         stack.pop_back();
-        if (!stack.empty())
-            stack.back().cost += finished;
+        if (!stack.empty()) {
+            stack.back().cost += finishedCost;
+            stack.back().height = std::max(stack.back().height, finishedHeight + 1);
+        }
     }
     return true;
 }

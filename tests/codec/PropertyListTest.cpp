@@ -1,3 +1,4 @@
+#include "PlistInputGuard.h"
 #include "PropertyList.h"
 #include "TestSupport.h"
 
@@ -119,6 +120,26 @@ Bytes binaryString(std::string_view s)
     Bytes out = {static_cast<std::uint8_t>(0x50 | s.size())};
     out.insert(out.end(), s.begin(), s.end());
     return out;
+}
+
+// 200 chains of 500 levels; each chain ends in the head of the chain before it, which
+// the top array lists first, so no path looks deep where an object is first met.
+Bytes chainedSegments()
+{
+    constexpr std::uint32_t kSegments = 200, kLength = 500;
+    std::vector<Bytes> objects;
+    std::vector<std::uint32_t> heads;
+    objects.push_back(Bytes{}); // the top array, filled in below
+    objects.push_back(binaryString("leaf"));
+    for (std::uint32_t s = 0; s < kSegments; ++s) {
+        const std::uint32_t head = static_cast<std::uint32_t>(objects.size());
+        const std::uint32_t tail = s == 0 ? 1 : heads.back();
+        for (std::uint32_t i = 0; i < kLength; ++i)
+            objects.push_back(binaryArray({i + 1 < kLength ? head + i + 1 : tail}));
+        heads.push_back(head);
+    }
+    objects[0] = binaryArray(heads);
+    return binaryPlist(objects);
 }
 
 PlistValue nestedArrays(std::size_t depth)
@@ -246,6 +267,8 @@ TEST(PropertyListRead, HostileInputGivesNothing)
         doubling.push_back(binaryArray({i + 1, i + 1}));
     doubling.push_back(binaryString("leaf"));
 
+    const Bytes segments = chainedSegments();
+
     Bytes dictWithRepeatedKey = {0xD2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 2};
 
     struct Case
@@ -262,6 +285,7 @@ TEST(PropertyListRead, HostileInputGivesNothing)
         {"closesHiddenInComments", Bytes(commentCloses.begin(), commentCloses.end())},
         {"deepBinary", binaryPlist(chain)},
         {"doublingBinary", binaryPlist(doubling)},
+        {"depthBehindSharedObjects", segments},
         {"selfContainingArray", binaryPlist({binaryArray({0})})},
         {"referenceOutOfRange", binaryPlist({binaryArray({5})})},
         {"topOutOfRange", binaryPlist({binaryString("x")}, 3)},
@@ -275,6 +299,14 @@ TEST(PropertyListRead, HostileInputGivesNothing)
     };
     for (const auto &c : cases)
         EXPECT_FALSE(PropertyList::read(c.bytes)) << c.name;
+}
+
+TEST(PropertyListRead, SharedObjectsCountAtTheirDeepestUse)
+{
+    // The size budget alone would also refuse this file; the depth rule must, too.
+    constexpr std::uint64_t unlimited = ~std::uint64_t{0};
+    EXPECT_FALSE(vpn::detail::binaryPlistWithinBounds(chainedSegments(), 512, unlimited));
+    EXPECT_TRUE(vpn::detail::binaryPlistWithinBounds(chainedSegments(), 200 * 500 + 1, unlimited));
 }
 
 TEST(PropertyListRead, EveryTruncationOfABinaryFileGivesNothing)

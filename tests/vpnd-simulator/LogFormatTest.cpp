@@ -1,0 +1,76 @@
+// The log's time stamps and phrases, which the server agent parses.
+#include "DaemonLog.h"
+#include "LogFormat.h"
+#include "SimulatorSandbox.h"
+#include "ZoneGuard.h"
+
+#include <gtest/gtest.h>
+
+using namespace vpn::simulator;
+
+namespace {
+
+TEST(LogFormatTest, DaemonPrefixIsLocalTimeWithZoneAndTab)
+{
+    simtest::ZoneGuard zone(simtest::kCentralEurope);
+    // 10:52:35 UTC is 12:52:35 in summer time.
+    EXPECT_EQ(logformat::daemonPrefix(simtest::utc(2011, 9, 22, 10, 52, 35)),
+              "2011-09-22 12:52:35 CEST\t");
+    EXPECT_EQ(logformat::daemonPrefix(simtest::utc(2012, 1, 5, 23, 4, 9)),
+              "2012-01-06 00:04:09 CET\t");
+}
+
+TEST(LogFormatTest, PppPrefixIsTheCLocaleDateWithBlankPaddedDay)
+{
+    simtest::ZoneGuard zone(simtest::kCentralEurope);
+    EXPECT_EQ(logformat::pppPrefix(simtest::utc(2011, 9, 22, 10, 52, 35)),
+              "Thu Sep 22 12:52:35 2011 : ");
+    EXPECT_EQ(logformat::pppPrefix(simtest::utc(2012, 12, 3, 8, 5, 0)), "Mon Dec  3 09:05:00 2012 : ");
+}
+
+TEST(LogFormatTest, PhrasesCarryWhatTheAgentSearchesFor)
+{
+    EXPECT_EQ(logformat::addressGiven("10.0.0.2"), "Incoming call... Address given to client = 10.0.0.2");
+    EXPECT_EQ(logformat::clientHungUp("10.0.0.2"), "   --> Client with address = 10.0.0.2 has hungup");
+    EXPECT_EQ(logformat::authenticationSucceeded("alice"), "CHAP peer authentication succeeded for alice");
+    EXPECT_EQ(logformat::connectionEstablished("PPTP"), "PPTP connection established.");
+    EXPECT_EQ(logformat::serverStarting("com.apple.ppp.l2tp"), "Server 'com.apple.ppp.l2tp' starting...");
+    EXPECT_EQ(logformat::serverStopped("com.apple.ppp.l2tp"), "Server 'com.apple.ppp.l2tp' stopped");
+    EXPECT_EQ(logformat::listening(), "Listening for connections...");
+    // A refused login must not look like a successful one to the agent's search.
+    EXPECT_EQ(logformat::authenticationFailed("bob").find("succeeded"), std::string::npos);
+}
+
+TEST(DaemonLogTest, EveryOpeningStartsWithTheHeaderAndLinesAreAppended)
+{
+    simtest::ZoneGuard zone(simtest::kCentralEurope);
+    testsupport::TempDir dir;
+    const auto path = dir.path() / "var/log/ppp/vpnd.log"; // folders are created
+    const std::time_t when = simtest::utc(2011, 9, 22, 10, 52, 35);
+    {
+        auto log = DaemonLog::open(path, [&] { return when; });
+        ASSERT_TRUE(log) << log.error();
+        EXPECT_TRUE(log.value().daemonLine("one"));
+        EXPECT_TRUE(log.value().pppLine("two"));
+    }
+    {
+        auto log = DaemonLog::open(path, [&] { return when; });
+        ASSERT_TRUE(log);
+        log.value().daemonLine("three");
+    }
+    const std::string header = "#Start-Date: 2011-09-22 12:52:35 CEST\n#Fields: date time s-comment\n";
+    EXPECT_EQ(testsupport::readFile(path), header + "2011-09-22 12:52:35 CEST\tone\n" +
+                                               "Thu Sep 22 12:52:35 2011 : two\n" + header +
+                                               "2011-09-22 12:52:35 CEST\tthree\n");
+}
+
+TEST(DaemonLogTest, AnUnwritablePlaceIsAnErrorNamingIt)
+{
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir.path() / "file", "x");
+    const auto log = DaemonLog::open(dir.path() / "file" / "vpnd.log");
+    ASSERT_FALSE(log);
+    EXPECT_NE(log.error().find("file/vpnd.log"), std::string::npos);
+}
+
+} // namespace

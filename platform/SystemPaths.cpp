@@ -118,6 +118,11 @@ std::string SystemPaths::groupName(std::string_view serverGroup)
     return std::string(serverGroup);
 }
 
+std::vector<std::string> SystemPaths::processNamesCommand()
+{
+    return {"/bin/ps", "-A", "-o", "ucomm="};
+}
+
 std::string SystemPaths::executableDir()
 {
     std::error_code error;

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vpn {
 
@@ -43,6 +44,11 @@ public:
     /// Group and owner names as the server's files name them, on this platform
     /// ("wheel" -> "root", "localaccounts" -> "users" on Linux).
     static std::string groupName(std::string_view serverGroup);
+
+    /// The program and arguments that list the command name of every process, one
+    /// per line, without a header ("ps -A -o ucomm=" on the server; Linux's ps wants
+    /// the format as an argument of its own).
+    static std::vector<std::string> processNamesCommand();
 
     /// Folder of the running executable; helper programs ship beside it.
     static std::string executableDir();

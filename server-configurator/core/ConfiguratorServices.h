@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Alerts.h"
 #include "PrivilegedExecutor.h"
 #include "Scheduler.h"
 #include "SystemPaths.h"
@@ -18,6 +19,8 @@ struct ConfiguratorServices
     vpn::PrivilegedExecutor *privileges = nullptr;
     vpn::UserDefaults *defaults = nullptr;
     vpn::Scheduler *scheduler = nullptr;
+    vpn::Alerts *alerts = nullptr;
+    vpn::Workspace *workspace = nullptr;
     /// Folder of the helper programs (dravik, security); empty: beside the program.
     std::string helperDir;
 };

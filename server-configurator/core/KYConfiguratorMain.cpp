@@ -23,12 +23,11 @@ KYConfiguratorMain::KYConfiguratorMain(ConfiguratorServices services)
 
     // Dravik ships beside the configurator; a missing tool leaves the path empty and
     // storing the shared secret then fails without harm.
-    const std::string helperDir = m_services.helperDir.empty()
-                                      ? vpn::SystemPaths::executableDir()
-                                      : m_services.helperDir;
-    const std::string dravik = helperDir + "/dravik";
+    const std::string dravik = helperDir() + "/dravik";
     if (std::filesystem::exists(dravik))
         m_pathFileDravik = dravik;
+    // Linux has no keychain reader of its own: ours ships beside the keychain tool.
+    m_pathFileSecurity = helperDir() + "/security";
 
     setCodeCripto("Qm7TzR2xLp9WbN4kHs6D");
 
@@ -52,6 +51,12 @@ void KYConfiguratorMain::linkFields(vpn::Property<std::string> &property, vpn::T
 }
 
 KYConfiguratorMain::~KYConfiguratorMain() = default;
+
+std::string KYConfiguratorMain::helperDir() const
+{
+    return m_services.helperDir.empty() ? vpn::SystemPaths::executableDir()
+                                        : m_services.helperDir;
+}
 
 std::shared_ptr<vpn::Users> KYConfiguratorMain::newUsersRecord() const
 {

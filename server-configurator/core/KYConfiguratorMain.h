@@ -2,6 +2,7 @@
 
 #include "ConfiguratorServices.h"
 #include "KYConfiguratorOutlets.h"
+#include "PlistValue.h"
 
 #include <string>
 
@@ -59,7 +60,10 @@ public:
     // Privileged execution and file staging.
     std::string getCurrentDir() const;
     void createSysDirectory();
-    void runShFileAdmin(const std::string &scriptPath);
+    /// Runs the script as the superuser and waits for its marker. `input` goes to the
+    /// script's standard input, which is how secrets reach a command without being
+    /// written into the script or shown in the process list.
+    void runShFileAdmin(const std::string &scriptPath, const std::string &input = {});
     bool checkAuthorization();
     bool checkVersionOs() const;
     /// Writes a script into the working directory as "copy_file_perm.sh", readable
@@ -69,13 +73,49 @@ public:
     /// The command every script ends with: it appends to the completion marker.
     std::string markerCommand() const;
 
-    // Server configuration (reading, status).
+    // The IPSec shared secret in the keychain.
+    void setSharedSecret();
+    std::string getPasswordKeychain();
+    /// Where the helper programs are: the keychain tool and the keychain reader.
+    const std::string &pathFileSecurity() const { return m_pathFileSecurity; }
+
+    // The VPN server's files, as the server names them.
+    static constexpr const char *kRemoteAccessFile =
+        "/Library/Preferences/SystemConfiguration/com.apple.RemoteAccessServers.plist";
+    static constexpr const char *kUsersFile = "/private/etc/ppp/users.plist";
+    static constexpr const char *kChapSecretsFile = "/private/etc/ppp/chap-secrets";
+    static constexpr const char *kHostconfigFile = "/private/etc/hostconfig";
+    static constexpr const char *kLogFile = "/var/log/ppp/vpnd.log";
+    static constexpr const char *kStartAtBootSetting = "VPNSERVER=-YES-";
+
+    // Writing the server's configuration.
+    void saveParam(Sender sender = nullptr);
+    void setSysFile();
+    /// The remote-access settings the window's controls describe.
+    vpn::PlistValue remoteAccessDictionary(const std::vector<std::string> &dnsServers,
+                                           const std::vector<std::string> &domains) const;
+    /// True when both texts are dotted IPv4 addresses and the first is not after the last.
+    static bool isAddressRange(const std::string &first, const std::string &last);
+
+    // Reading the server's configuration.
+    void getSysFile();
     void readParamSys();
+
+    // The daemon.
+    bool controlVPN() const;
     void setControlVPN();
     void btChangeStatusVPN(Sender sender = nullptr);
     void changeStatusVPN();
     void menuStartVPN(Sender sender = nullptr);
     void menuStopVPN(Sender sender = nullptr);
+    void setStartVPNatStart();
+    void viewLog(Sender sender = nullptr);
+    void viewHelp(Sender sender = nullptr);
+    /// The shell commands that start and stop the daemon on this platform.
+    std::string vpndStartCommand() const;
+    std::string vpndStopCommand() const;
+    /// Folder of the helper programs (the keychain tool and reader, the simulator).
+    std::string helperDir() const;
 
     // Addresses and the configurator ID.
     void getPublicAddressTimer();
@@ -89,6 +129,16 @@ public:
     void createUsersCountProc(int count);
     void changeCreateUsersCount(Sender sender = nullptr);
     void deleteAllUsers(Sender sender = nullptr);
+    /// The accounts file's array: one "User"/"Password" dictionary per complete row.
+    vpn::PlistValue userArrayControllerToArray() const;
+    /// The CHAP secrets text of the account list.
+    std::string userArrayControllerToString() const;
+    /// The CHAP secrets text of an array of account dictionaries.
+    static std::string userArrayToString(const vpn::PlistValue &accounts);
+    /// Why an account cannot go into the CHAP secrets file, or "" when it can.
+    static std::string accountProblem(const std::string &user, const std::string &password);
+    /// The problems of every account the list would write, one per line; "" if none.
+    std::string refusedAccounts() const;
 
     // Display and generation of secrets.
     void showPassword(Sender sender = nullptr);
@@ -112,6 +162,10 @@ public:
 private:
     std::shared_ptr<vpn::Users> newUsersRecord() const;
     void loadLengthDefault(const char *key, vpn::TextField &field);
+    /// Asks before saving an enabled service whose address pool is not a range.
+    bool confirmAddressPools();
+    /// Waits at most a second for the marker, then removes the marker and the script.
+    void waitForMarkerAndClean(const std::string &scriptPath);
     /// Keeps a text property and the plain and masked fields that show it in step.
     void linkFields(vpn::Property<std::string> &property, vpn::TextField &plain,
                     vpn::TextField &masked);
@@ -121,6 +175,7 @@ private:
     std::string m_codeCripto;
     vpn::PrivilegedExecutor *m_authorizationRef = nullptr;
     std::string m_pathFileDravik;
+    std::string m_pathFileSecurity;
     bool m_timerControlVPNScheduled = false;
 
     vpn::Property<bool> m_statusMenuVpnOn;

@@ -47,3 +47,93 @@ void KYConfiguratorMain::deleteAllUsers(Sender)
 }
 
 } // namespace tarnwick
+
+namespace tarnwick {
+
+namespace {
+
+std::string chapSecretsLine(const std::string &user, const std::string &password)
+{
+    return "\"" + user + "\" * \"" + password + "\" * \n";
+}
+
+} // namespace
+
+vpn::PlistValue KYConfiguratorMain::userArrayControllerToArray() const
+{
+    vpn::PlistValue::Array accounts;
+    for (const auto &record : outlets.usersTableController.arrangedObjects()) {
+        if (record->user().empty() || record->password().empty())
+            continue;
+        accounts.emplace_back(vpn::PlistValue::Dictionary{{"User", record->user()},
+                                                          {"Password", record->password()}});
+    }
+    return accounts;
+}
+
+std::string KYConfiguratorMain::userArrayControllerToString() const
+{
+    std::string text;
+    for (const auto &record : outlets.usersTableController.arrangedObjects()) {
+        if (!record->user().empty() && !record->password().empty())
+            text += chapSecretsLine(record->user(), record->password());
+    }
+    return text;
+}
+
+std::string KYConfiguratorMain::userArrayToString(const vpn::PlistValue &accounts)
+{
+    std::string text;
+    const auto *array = accounts.asArray();
+    if (!array)
+        return text;
+    for (const auto &entry : *array) {
+        const vpn::PlistValue *user = entry.find("User");
+        const vpn::PlistValue *password = entry.find("Password");
+        const std::string *userText = user ? user->asString() : nullptr;
+        const std::string *passwordText = password ? password->asString() : nullptr;
+        if (userText && passwordText && !userText->empty() && !passwordText->empty())
+            text += chapSecretsLine(*userText, *passwordText);
+    }
+    return text;
+}
+
+std::string KYConfiguratorMain::accountProblem(const std::string &user,
+                                               const std::string &password)
+{
+    // The CHAP secrets file quotes each field with double quotes and reads a
+    // backslash as an escape; a line break would start a new account.
+    const auto problemIn = [](const std::string &text) -> std::string {
+        for (unsigned char c : text) {
+            if (c == '"')
+                return "a double quote";
+            if (c == '\\')
+                return "a backslash";
+            if (c == '\n' || c == '\r')
+                return "a line break";
+            if (c < 0x20 || c == 0x7f)
+                return "a control character";
+        }
+        return {};
+    };
+    if (auto problem = problemIn(user); !problem.empty())
+        return "The account \"" + user + "\" cannot be saved: its name contains " + problem + ".";
+    if (auto problem = problemIn(password); !problem.empty())
+        return "The account \"" + user + "\" cannot be saved: its password contains " + problem +
+               ".";
+    return {};
+}
+
+std::string KYConfiguratorMain::refusedAccounts() const
+{
+    std::string problems;
+    for (const auto &record : outlets.usersTableController.arrangedObjects()) {
+        if (record->user().empty() || record->password().empty())
+            continue;
+        if (auto problem = accountProblem(record->user(), record->password()); !problem.empty())
+            problems += problem + "\n";
+    }
+    return problems;
+}
+
+} // namespace tarnwick

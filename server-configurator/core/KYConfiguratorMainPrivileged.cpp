@@ -109,28 +109,32 @@ std::string KYConfiguratorMain::writeScript(const std::string &commandText) cons
     return path;
 }
 
-void KYConfiguratorMain::runShFileAdmin(const std::string &scriptPath)
+void KYConfiguratorMain::runShFileAdmin(const std::string &scriptPath, const std::string &input)
 {
-    const std::string marker = getCurrentDir() + kMarkerName;
     // A marker left by a script that finished after an earlier wait had ended must
     // not end this wait early.
     std::error_code error;
-    fs::remove(marker, error);
+    fs::remove(getCurrentDir() + kMarkerName, error);
 
     const std::string script = fs::path(scriptPath).lexically_normal().string();
     {
         vpn::ChildProcess child;
         if (m_authorizationRef && !script.empty())
-            child = m_authorizationRef->executeWithPrivileges(
-                m_services.paths.map("/bin/sh"), {script});
-
-        const auto deadline = std::chrono::steady_clock::now() + kMarkerWait;
-        while (!fs::exists(marker, error) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(kMarkerPoll);
+            child = m_authorizationRef->executeWithPrivileges(m_services.paths.map("/bin/sh"),
+                                                              {script}, input);
+        waitForMarkerAndClean(script);
     }
+}
 
+void KYConfiguratorMain::waitForMarkerAndClean(const std::string &scriptPath)
+{
+    const std::string marker = getCurrentDir() + kMarkerName;
+    std::error_code error;
+    const auto deadline = std::chrono::steady_clock::now() + kMarkerWait;
+    while (!fs::exists(marker, error) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(kMarkerPoll);
     fs::remove(marker, error);
-    fs::remove(script, error);
+    fs::remove(scriptPath, error);
 }
 
 void KYConfiguratorMain::createSysDirectory()

@@ -108,6 +108,11 @@ void ConfiguratorController::connectActions()
             [&main] { main.GenSharedSecret(); });
 
     connect(ui.btLoadParamStatus, &QPushButton::clicked, this, [&main] { main.readParam(); });
+    connect(ui.btSaveParamStatus, &QPushButton::clicked, this, [&main] { main.saveParam(); });
+    connect(ui.btViewLog, &QPushButton::clicked, this, [&main] { main.viewLog(); });
+    // The segment's selection has reached the holder by then: the binding connects first.
+    connect(ui.runVpnButtonOn, &QPushButton::clicked, this, [&main] { main.btChangeStatusVPN(); });
+    connect(ui.runVpnButtonOff, &QPushButton::clicked, this, [&main] { main.btChangeStatusVPN(); });
 }
 
 } // namespace tarnwick

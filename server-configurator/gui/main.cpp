@@ -3,6 +3,7 @@
 #include "KYConfiguratorMain.h"
 #include "KYMainMenu.h"
 #include "PrivilegedExecutor.h"
+#include "QtAlerts.h"
 #include "QtScheduler.h"
 #include "SettingsUserDefaults.h"
 #include "StatusMenu.h"
@@ -51,6 +52,10 @@ int main(int argc, char *argv[])
     auto privileges = vpn::createPrivilegedExecutor(mode);
     vpn::SettingsUserDefaults defaults("tarnwick");
     vpn::QtScheduler scheduler;
+    vpn::QtAlerts alerts;
+    vpn::QtWorkspace workspace;
+    services.alerts = &alerts;
+    services.workspace = &workspace;
     services.privileges = privileges.get();
     services.defaults = &defaults;
     services.scheduler = &scheduler;
@@ -59,6 +64,7 @@ int main(int argc, char *argv[])
     tarnwick::StatusMenu statusMenu(configurator);
     tarnwick::KYMainMenu mainMenu(configurator);
     mainMenu.awakeFromNib();
+    alerts.setWindow(mainMenu.configuratorController());
 
     if (parser.isSet(screenshotOption)) {
         const QString file = parser.value(screenshotOption);

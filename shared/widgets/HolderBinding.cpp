@@ -123,8 +123,12 @@ void bindSegmentedControl(SegmentedControl &holder, QAbstractButton *segment0,
         segment1->setChecked(selected == 1);
         group->setExclusive(true);
     });
-    QObject::connect(group, &QButtonGroup::idClicked, segment0,
-                     [&holder](int id) { holder.setSelectedSegment(id); });
+    // The buttons' own signals, not the group's: the group speaks after them, too
+    // late for an action connected to the same click.
+    QObject::connect(segment0, &QAbstractButton::clicked, segment0,
+                     [&holder] { holder.setSelectedSegment(0); });
+    QObject::connect(segment1, &QAbstractButton::clicked, segment1,
+                     [&holder] { holder.setSelectedSegment(1); });
 }
 
 void bindButton(Button &holder, QAbstractButton *button)

@@ -1,0 +1,57 @@
+#include "QtAlerts.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace vpn {
+
+namespace {
+
+int showBox(QWidget *window, QMessageBox::Icon icon, const std::string &message,
+            const std::string &details, QMessageBox::StandardButtons buttons,
+            const QString &acceptLabel = {})
+{
+    QMessageBox box(icon, QCoreApplication::applicationName(), QString::fromStdString(message),
+                    buttons, window);
+    box.setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    if (!details.empty())
+        box.setInformativeText(QString::fromStdString(details));
+    if (!acceptLabel.isEmpty())
+        box.button(QMessageBox::Ok)->setText(acceptLabel);
+    return box.exec();
+}
+
+} // namespace
+
+void QtAlerts::alertError(const std::string &message, const std::string &details)
+{
+    showBox(m_window, QMessageBox::Critical, message, details, QMessageBox::Ok);
+}
+
+void QtAlerts::alertSuccess(const std::string &message, const std::string &details)
+{
+    showBox(m_window, QMessageBox::Information, message, details, QMessageBox::Ok);
+}
+
+bool QtAlerts::confirm(const std::string &message, const std::string &details,
+                       const std::string &acceptLabel)
+{
+    return showBox(m_window, QMessageBox::Warning, message, details,
+                   QMessageBox::Ok | QMessageBox::Cancel,
+                   QString::fromStdString(acceptLabel)) == QMessageBox::Ok;
+}
+
+bool QtWorkspace::openFile(const std::string &path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+bool QtWorkspace::openUrl(const std::string &url)
+{
+    return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+} // namespace vpn

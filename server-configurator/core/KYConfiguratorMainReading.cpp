@@ -1,0 +1,159 @@
+// Reading the VPN server's installed configuration into the window.
+#include "KYConfiguratorMain.h"
+
+#include "PropertyList.h"
+#include "ShellQuote.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace tarnwick {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string currentUserName()
+{
+    if (const passwd *entry = ::getpwuid(::geteuid()))
+        return entry->pw_name;
+    return std::to_string(::geteuid());
+}
+
+std::vector<std::string> stringArray(const vpn::PlistValue *value)
+{
+    std::vector<std::string> result;
+    if (const auto *array = value ? value->asArray() : nullptr) {
+        for (const auto &element : *array) {
+            if (const std::string *text = element.asString())
+                result.push_back(*text);
+        }
+    }
+    return result;
+}
+
+void readPool(const vpn::PlistValue &settings, std::string_view service, vpn::TextField &start,
+              vpn::TextField &end)
+{
+    const auto pool =
+        stringArray(settings.at({"Servers", service, "IPv4", "DestAddressRanges"}));
+    if (pool.size() > 1) {
+        start.setStringValue(pool[0]);
+        end.setStringValue(pool[1]);
+    }
+}
+
+} // namespace
+
+void KYConfiguratorMain::getSysFile()
+{
+    const std::string dir = getCurrentDir();
+    const std::string user = vpn::shellQuote(currentUserName());
+    const std::string stagedUsers = vpn::shellQuote(dir + "/users.plist");
+    const std::string stagedSettings = vpn::shellQuote(dir + "/com.apple.RemoteAccessServers.plist");
+    const std::string command =
+        "cp -f " + vpn::shellQuote(m_services.paths.map(kUsersFile)) + " " + stagedUsers + "; " +
+        " cp -f " + vpn::shellQuote(m_services.paths.map(kRemoteAccessFile)) + " " +
+        stagedSettings + "; " + "chown " + user + " " + stagedUsers + "; " + "chown " + user +
+        " " + stagedSettings + "; " + markerCommand();
+    const std::string script = writeScript(command);
+    if (!script.empty())
+        runShFileAdmin(script);
+}
+
+void KYConfiguratorMain::readParamSys()
+{
+    getSysFile();
+
+    const std::string dir = getCurrentDir();
+    const std::string settingsPath = dir + "/com.apple.RemoteAccessServers.plist";
+    const std::string accountsPath = dir + "/users.plist";
+    std::error_code error;
+
+    // A copy that is no property list reads as a dictionary without keys.
+    std::optional<vpn::PlistValue> settings;
+    if (fs::exists(settingsPath, error)) {
+        settings = vpn::PropertyList::readFile(settingsPath);
+        if (!settings || !settings->isDictionary())
+            settings = vpn::PlistValue(vpn::PlistValue::Dictionary{});
+        setSharedSecretValue(getPasswordKeychain());
+    }
+
+    // An accounts file that cannot be read is left alone rather than read as empty:
+    // a save would otherwise delete every account on the server.
+    std::optional<vpn::PlistValue> accounts;
+    if (fs::exists(accountsPath, error)) {
+        accounts = vpn::PropertyList::readFile(accountsPath);
+        if (accounts && !accounts->isArray())
+            accounts.reset();
+    }
+
+    auto &o = outlets;
+    if (settings) {
+        readPool(*settings, "com.apple.ppp.l2tp", o.Start_ip_L2TP, o.End_ip_L2TP);
+        readPool(*settings, "com.apple.ppp.pptp", o.Start_ip_PPTP, o.End_ip_PPTP);
+
+        const auto active = stringArray(settings->find("ActiveServers"));
+        if (active.size() == 2) {
+            o.Enable_L2TP.setState(vpn::CheckBox::On);
+            o.Enable_PPTP.setState(vpn::CheckBox::On);
+        } else if (active.empty()) {
+            o.Enable_L2TP.setState(vpn::CheckBox::Off);
+            o.Enable_PPTP.setState(vpn::CheckBox::Off);
+        } else if (active.size() == 1) {
+            const bool l2tp = active[0] == "com.apple.ppp.l2tp";
+            o.Enable_L2TP.setState(l2tp ? vpn::CheckBox::On : vpn::CheckBox::Off);
+            o.Enable_PPTP.setState(l2tp ? vpn::CheckBox::Off : vpn::CheckBox::On);
+        }
+
+        const vpn::PlistValue *mppe =
+            settings->at({"Servers", "com.apple.ppp.pptp", "PPP", "MPPEKeySize128"});
+        o.MPPEKeySize.setState(mppe && mppe->asInteger() == 1 ? vpn::CheckBox::On
+                                                               : vpn::CheckBox::Off);
+
+        o.dnsServersTableController.removeAll();
+        for (const auto &address : stringArray(
+                 settings->at({"Servers", "com.apple.ppp.l2tp", "DNS", "OfferedServerAddresses"}))) {
+            auto record = o.dnsServersTableController.newObject();
+            record->setDnsServer(address);
+            o.dnsServersTableController.addObject(record);
+        }
+        o.domainsTableController.removeAll();
+        for (const auto &domain : stringArray(
+                 settings->at({"Servers", "com.apple.ppp.l2tp", "DNS", "OfferedSearchDomains"}))) {
+            auto record = o.domainsTableController.newObject();
+            record->setDomain(domain);
+            o.domainsTableController.addObject(record);
+        }
+    }
+
+    if (accounts) {
+        o.usersTableController.removeAll();
+        for (const auto &entry : *accounts->asArray()) {
+            auto record = o.usersTableController.newObject();
+            const std::string *user = entry.find("User") ? entry.find("User")->asString() : nullptr;
+            const std::string *password =
+                entry.find("Password") ? entry.find("Password")->asString() : nullptr;
+            record->setUser(user ? *user : std::string());
+            record->setPassword(password ? *password : std::string());
+            o.usersTableController.addObject(record);
+        }
+    }
+
+    std::ifstream hostconfig(m_services.paths.map(kHostconfigFile), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(hostconfig)),
+                           std::istreambuf_iterator<char>());
+    o.StartVPNatStart.setState(text.find(kStartAtBootSetting) != std::string::npos
+                                   ? vpn::CheckBox::On
+                                   : vpn::CheckBox::Off);
+
+    if (settings)
+        fs::remove(settingsPath, error);
+    if (fs::exists(accountsPath, error))
+        fs::remove(accountsPath, error);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,241 @@
+// Writing the window's settings into the VPN server's files and installing them.
+#include "KYConfiguratorMain.h"
+
+#include "PropertyList.h"
+#include "ShellQuote.h"
+
+#include <filesystem>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tarnwick {
+
+namespace fs = std::filesystem;
+using vpn::PlistValue;
+
+namespace {
+
+PlistValue textArray(const std::vector<std::string> &texts)
+{
+    PlistValue::Array array;
+    for (const auto &text : texts)
+        array.emplace_back(text);
+    return array;
+}
+
+PlistValue serverDictionary()
+{
+    return PlistValue::Dictionary{{"Logfile", KYConfiguratorMain::kLogFile},
+                                  {"MaximumSessions", 128},
+                                  {"VerboseLogging", 1}};
+}
+
+bool writeTextFile(const std::string &path, const std::string &text)
+{
+    const std::string temporary = path + ".tmp";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string readWholeFile(const std::string &path)
+{
+    std::string text;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+} // namespace
+
+PlistValue KYConfiguratorMain::remoteAccessDictionary(const std::vector<std::string> &dnsServers,
+                                                      const std::vector<std::string> &domains) const
+{
+    const auto &o = outlets;
+    const PlistValue dns = PlistValue::Dictionary{{"OfferedServerAddresses", textArray(dnsServers)},
+                                                  {"OfferedSearchDomains", textArray(domains)}};
+    const PlistValue authenticators = textArray({"MSCHAP2"});
+
+    PlistValue l2tp = PlistValue::Dictionary{
+        {"DNS", dns},
+        {"IPv4", PlistValue::Dictionary{{"ConfigMethod", "Manual"},
+                                        {"DestAddressRanges",
+                                         textArray({o.Start_ip_L2TP.stringValue(),
+                                                    o.End_ip_L2TP.stringValue()})}}},
+        {"Interface", PlistValue::Dictionary{{"SubType", "L2TP"}, {"Type", "PPP"}}},
+        {"L2TP", PlistValue::Dictionary{{"IPSecSharedSecret", "com.apple.ppp.l2tp"},
+                                        {"IPSecSharedSecretEncryption", "Keychain"},
+                                        {"Transport", "IPSec"}}},
+        {"PPP", PlistValue::Dictionary{{"AuthenticatorProtocol", authenticators},
+                                       {"LCPEchoEnabled", 1},
+                                       {"LCPEchoFailure", 5},
+                                       {"LCPEchoInterval", 60},
+                                       {"Logfile", kLogFile},
+                                       {"VerboseLogging", 1}}},
+        {"Server", serverDictionary()},
+    };
+
+    const bool mppe128 = o.MPPEKeySize.isOn();
+    PlistValue pptp = PlistValue::Dictionary{
+        {"DNS", dns},
+        {"IPv4", PlistValue::Dictionary{{"ConfigMethod", "Manual"},
+                                        {"DestAddressRanges",
+                                         textArray({o.Start_ip_PPTP.stringValue(),
+                                                    o.End_ip_PPTP.stringValue()})}}},
+        {"Interface", PlistValue::Dictionary{{"SubType", "PPTP"}, {"Type", "PPP"}}},
+        {"PPP", PlistValue::Dictionary{{"AuthenticatorProtocol", authenticators},
+                                       {"LCPEchoEnabled", 1},
+                                       {"LCPEchoFailure", 5},
+                                       {"LCPEchoInterval", 60},
+                                       {"CCPEnabled", 1},
+                                       {"CCPProtocols", textArray({"MPPE"})},
+                                       {"MPPEKeySize128", mppe128 ? 1 : 0},
+                                       {"MPPEKeySize40", mppe128 ? 0 : 1},
+                                       {"Logfile", kLogFile},
+                                       {"VerboseLogging", 1}}},
+        {"Server", serverDictionary()},
+    };
+
+    std::vector<std::string> active;
+    if (o.Enable_L2TP.isOn())
+        active.emplace_back("com.apple.ppp.l2tp");
+    if (o.Enable_PPTP.isOn())
+        active.emplace_back("com.apple.ppp.pptp");
+
+    return PlistValue::Dictionary{
+        {"ActiveServers", textArray(active)},
+        {"Servers", PlistValue::Dictionary{{"com.apple.ppp.l2tp", std::move(l2tp)},
+                                           {"com.apple.ppp.pptp", std::move(pptp)}}},
+    };
+}
+
+bool KYConfiguratorMain::isAddressRange(const std::string &first, const std::string &last)
+{
+    in_addr a{}, b{};
+    if (::inet_pton(AF_INET, first.c_str(), &a) != 1 || ::inet_pton(AF_INET, last.c_str(), &b) != 1)
+        return false;
+    return ntohl(a.s_addr) <= ntohl(b.s_addr);
+}
+
+bool KYConfiguratorMain::confirmAddressPools()
+{
+    std::string problems;
+    const auto check = [&problems](bool enabled, const char *service, const vpn::TextField &start,
+                                   const vpn::TextField &end) {
+        if (enabled && !isAddressRange(start.stringValue(), end.stringValue()))
+            problems += std::string(service) + ": \"" + start.stringValue() + "\" to \"" +
+                        end.stringValue() + "\"\n";
+    };
+    check(outlets.Enable_L2TP.isOn(), "L2TP", outlets.Start_ip_L2TP, outlets.End_ip_L2TP);
+    check(outlets.Enable_PPTP.isOn(), "PPTP", outlets.Start_ip_PPTP, outlets.End_ip_PPTP);
+    if (problems.empty())
+        return true;
+    return m_services.alerts &&
+           m_services.alerts->confirm(
+               "A client address pool is not a range of two IPv4 addresses.",
+               problems + "The VPN server will not start with it. Save anyway?", "Save Anyway");
+}
+
+void KYConfiguratorMain::saveParam(Sender)
+{
+    // Accounts that would break the CHAP secrets file stop the save before anything
+    // is written; the window keeps them for the administrator to mend.
+    if (const std::string problem = refusedAccounts(); !problem.empty()) {
+        if (m_services.alerts)
+            m_services.alerts->alertError("The settings were not saved.", problem);
+        return;
+    }
+    if (!confirmAddressPools())
+        return;
+
+    std::vector<std::string> dnsServers;
+    auto &dnsTable = outlets.dnsServersTableController;
+    for (size_t i = 0; i < dnsTable.count(); ++i) {
+        dnsTable.setSelectionIndex(static_cast<int>(i));
+        if (auto record = dnsTable.selectedObject(); record && !record->dnsServer().empty())
+            dnsServers.push_back(record->dnsServer());
+    }
+    std::vector<std::string> domains;
+    auto &domainTable = outlets.domainsTableController;
+    for (size_t i = 0; i < domainTable.count(); ++i) {
+        domainTable.setSelectionIndex(static_cast<int>(i));
+        if (auto record = domainTable.selectedObject(); record && !record->domain().empty())
+            domains.push_back(record->domain());
+    }
+    const PlistValue settings = remoteAccessDictionary(dnsServers, domains);
+
+    setSharedSecret();
+
+    const std::string dir = getCurrentDir();
+    const std::string settingsPath = dir + "/com.apple.RemoteAccessServers.plist";
+    const std::string accountsPath = dir + "/users.plist";
+    const std::string secretsPath = dir + "/chap-secrets";
+    const bool staged =
+        vpn::PropertyList::writeFile(settingsPath, settings, vpn::PropertyList::Format::Xml) &&
+        vpn::PropertyList::writeFile(accountsPath, userArrayControllerToArray(),
+                                     vpn::PropertyList::Format::Xml) &&
+        writeTextFile(secretsPath, userArrayControllerToString());
+
+    if (staged)
+        setSysFile();
+
+    // The server's settings file (readable by everyone) now holds what was staged,
+    // or the save failed.
+    const bool installed =
+        staged &&
+        readWholeFile(m_services.paths.map(kRemoteAccessFile)) == readWholeFile(settingsPath);
+
+    setStartVPNatStart();
+
+    std::error_code error;
+    fs::remove(settingsPath, error);
+    fs::remove(accountsPath, error);
+    fs::remove(secretsPath, error);
+
+    if (!installed && m_services.alerts)
+        m_services.alerts->alertError(
+            "The settings could not be installed.",
+            "Administrator rights were refused, or the server's files could not be written. "
+            "The server keeps its previous settings.");
+}
+
+void KYConfiguratorMain::setSysFile()
+{
+    const std::string dir = getCurrentDir();
+    const std::string users = vpn::shellQuote(m_services.paths.map(kUsersFile));
+    const std::string secrets = vpn::shellQuote(m_services.paths.map(kChapSecretsFile));
+    const std::string settings = vpn::shellQuote(m_services.paths.map(kRemoteAccessFile));
+    const std::string owner = "root:" + vpn::SystemPaths::groupName("wheel");
+    // Linux machines lack the server's folders until the first save creates them.
+    const std::string folders =
+        "mkdir -p " + vpn::shellQuote(fs::path(m_services.paths.map(kUsersFile)).parent_path().string()) +
+        " " + vpn::shellQuote(fs::path(m_services.paths.map(kRemoteAccessFile)).parent_path().string()) +
+        "; ";
+    const std::string command =
+        folders + "cp -f " + vpn::shellQuote(dir + "/users.plist") + " " + users + "; " +
+        "cp -f " + vpn::shellQuote(dir + "/chap-secrets") + " " + secrets + "; " + "cp -f " +
+        vpn::shellQuote(dir + "/com.apple.RemoteAccessServers.plist") + " " + settings + "; " +
+        "chown " + owner + " " + users + "; chown " + owner + " " + secrets + "; chown " + owner +
+        " " + settings + "; chmod 0700 " + users + "; chmod 0700 " + secrets + "; chmod 0755 " +
+        settings + "; " + markerCommand();
+    const std::string script = writeScript(command);
+    if (!script.empty())
+        runShFileAdmin(script);
+}
+
+} // namespace tarnwick

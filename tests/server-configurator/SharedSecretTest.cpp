@@ -1,0 +1,144 @@
+#include "ConfiguratorSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Records each script as it is about to run, then runs it as the sandbox would.
+class ScriptRecorder : public vpn::PrivilegedExecutorSandbox
+{
+public:
+    vpn::ChildProcess executeWithPrivileges(const std::string &tool,
+                                            const std::vector<std::string> &arguments,
+                                            const std::string &input) override
+    {
+        if (!arguments.empty())
+            scripts.push_back(testsupport::readFile(arguments[0]));
+        return PrivilegedExecutorSandbox::executeWithPrivileges(tool, arguments, input);
+    }
+    std::vector<std::string> scripts;
+};
+
+struct SecretCase
+{
+    const char *name;
+    std::string secret;
+};
+
+class SharedSecretRoundTrip : public ::testing::TestWithParam<SecretCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Secrets, SharedSecretRoundTrip,
+    ::testing::Values(SecretCase{"Empty", ""}, SecretCase{"Plain", "s3cretValue"},
+                      SecretCase{"BlanksQuotesSemicolons", "a b 'c' \"d\" ; e;f"},
+                      SecretCase{"CommandSubstitution", "$(touch INJECTED_BY_SECRET)"},
+                      SecretCase{"Backticks", "`touch INJECTED_BY_SECRET` x"},
+                      SecretCase{"Backslashes", "back\\slash\\\\ \\n \\'"},
+                      SecretCase{"LineFeed", "two\nlines"},
+                      SecretCase{"NotAscii", "gr\xc3\xbc\xc3\x9f" "e"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(SharedSecretRoundTrip, StoredSecretReadsBackUnchangedAndNothingRuns)
+{
+    ConfiguratorSandbox sandbox;
+    auto &main = sandbox.make();
+    ASSERT_FALSE(main.pathFileDravik().empty()) << "dravik must be built beside the tests";
+
+    main.setSharedSecretValue(GetParam().secret);
+    main.setSharedSecret();
+    EXPECT_EQ(main.getPasswordKeychain(), GetParam().secret);
+
+    EXPECT_FALSE(fs::exists("INJECTED_BY_SECRET"));
+    EXPECT_FALSE(fs::exists(sandbox.workDir() / "INJECTED_BY_SECRET"));
+    EXPECT_FALSE(fs::exists(sandbox.workDir() / "copy_file_perm.sh"));
+    EXPECT_FALSE(fs::exists(sandbox.workDir() / "checkCopy"));
+}
+
+TEST(SharedSecret, NoItemReadsEmpty)
+{
+    ConfiguratorSandbox sandbox;
+    EXPECT_EQ(sandbox.make().getPasswordKeychain(), "");
+}
+
+TEST(SharedSecret, StoringAgainReplacesTheSecret)
+{
+    ConfiguratorSandbox sandbox;
+    auto &main = sandbox.make();
+    main.setSharedSecretValue("first");
+    main.setSharedSecret();
+    main.setSharedSecretValue("second");
+    main.setSharedSecret();
+    EXPECT_EQ(main.getPasswordKeychain(), "second");
+}
+
+TEST(SharedSecret, RefusedRightsStoreNothingAndReadEmpty)
+{
+    ConfiguratorSandbox sandbox;
+    auto &main = sandbox.make();
+    main.setSharedSecretValue("kept");
+    main.setSharedSecret();
+
+    sandbox.privileges.setRefuse(true);
+    main.checkAuthorization(); // drops the rights gained so far
+    main.setSharedSecretValue("never stored");
+    main.setSharedSecret();
+    EXPECT_EQ(main.getPasswordKeychain(), "");
+    EXPECT_FALSE(fs::exists(sandbox.workDir() / "copy_file_perm.sh"));
+
+    sandbox.privileges.setRefuse(false);
+    EXPECT_EQ(main.getPasswordKeychain(), "kept");
+}
+
+TEST(SharedSecret, NeverWrittenIntoTheScript)
+{
+    ConfiguratorSandbox sandbox;
+    ScriptRecorder recorder;
+    auto services = sandbox.services();
+    services.privileges = &recorder;
+    tarnwick::KYConfiguratorMain main(services);
+    main.setSharedSecretValue("Zq8unmistakable-secret");
+    main.setSharedSecret();
+    ASSERT_EQ(recorder.scripts.size(), 1u);
+    EXPECT_EQ(recorder.scripts[0].find("Zq8unmistakable-secret"), std::string::npos);
+    EXPECT_EQ(main.getPasswordKeychain(), "Zq8unmistakable-secret");
+}
+
+TEST(SharedSecret, NeverSeenInTheProcessList)
+{
+    ConfiguratorSandbox sandbox;
+    auto &main = sandbox.make();
+    const std::string secret = "Wv3process-list-probe";
+
+    std::atomic<bool> done{false};
+    std::atomic<int> scans{0};
+    std::atomic<bool> seen{false};
+    std::thread watcher([&] {
+        while (!done) {
+            for (const auto &entry : fs::directory_iterator("/proc")) {
+                const std::string cmdline =
+                    testsupport::readFile(entry.path() / "cmdline");
+                if (cmdline.find(secret) != std::string::npos)
+                    seen = true;
+            }
+            ++scans;
+        }
+    });
+    for (int i = 0; i < 5; ++i) {
+        main.setSharedSecretValue(secret);
+        main.setSharedSecret();
+    }
+    done = true;
+    watcher.join();
+    EXPECT_GT(scans.load(), 0);
+    EXPECT_FALSE(seen.load());
+    EXPECT_EQ(main.getPasswordKeychain(), secret);
+}
+
+} // namespace

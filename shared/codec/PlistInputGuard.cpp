@@ -31,6 +31,8 @@ std::uint64_t readBigEndian(const std::uint8_t *p, std::size_t size)
 struct BinaryObject
 {
     std::uint64_t payloadBytes = 0;
+    // For a dictionary the keys come first; see isKeyString.
+    std::uint64_t keyCount = 0;
     std::vector<std::uint64_t> children;
 };
 
@@ -67,14 +69,46 @@ public:
     std::uint64_t top() const { return m_top; }
     std::uint64_t objectCount() const { return m_objectCount; }
 
-    std::optional<BinaryObject> object(std::uint64_t index) const
+    std::optional<std::uint64_t> offsetOf(std::uint64_t index) const
     {
         const std::uint64_t offset =
             readBigEndian(m_bytes.data() + m_tableOffset + index * m_offsetSize, m_offsetSize);
         // Objects live between the header and the offset table.
         if (offset < 8 || offset >= m_tableOffset)
             return std::nullopt;
-        std::uint64_t pos = offset;
+        return offset;
+    }
+
+    // A usable dictionary key: an ASCII or UTF-16 string without NUL characters, which
+    // libplist 2.2 would otherwise meet with a failed assertion.
+    bool isKeyString(std::uint64_t index) const
+    {
+        const auto offset = offsetOf(index);
+        if (!offset)
+            return false;
+        std::uint64_t pos = *offset;
+        const std::uint8_t marker = m_bytes[pos++];
+        const unsigned kind = marker >> 4;
+        if (kind != 0x5 && kind != 0x6)
+            return false;
+        const auto length = lengthAt(marker & 0x0F, pos);
+        const std::uint64_t unit = kind == 0x6 ? 2 : 1;
+        if (!length || *length > (m_tableOffset - pos) / unit)
+            return false;
+        for (std::uint64_t i = 0; i < *length; ++i) {
+            const std::uint8_t *p = m_bytes.data() + pos + i * unit;
+            if (p[0] == 0 && (unit == 1 || p[1] == 0))
+                return false;
+        }
+        return true;
+    }
+
+    std::optional<BinaryObject> object(std::uint64_t index) const
+    {
+        const auto offset = offsetOf(index);
+        if (!offset)
+            return std::nullopt;
+        std::uint64_t pos = *offset;
         const std::uint8_t marker = m_bytes[pos++];
         const unsigned kind = marker >> 4, info = marker & 0x0F;
         BinaryObject result;
@@ -127,11 +161,12 @@ public:
             if (*count > (m_tableOffset - pos) / m_refSize / refs)
                 return std::nullopt;
             const std::uint64_t total = *count * refs;
+            result.keyCount = kind == 0xD ? *count : 0;
             result.children.reserve(total);
             for (std::uint64_t i = 0; i < total; ++i) {
                 const std::uint64_t ref =
                     readBigEndian(m_bytes.data() + pos + i * m_refSize, m_refSize);
-                if (ref >= m_objectCount)
+                if (ref >= m_objectCount || (i < result.keyCount && !isKeyString(ref)))
                     return std::nullopt;
                 result.children.push_back(ref);
             }

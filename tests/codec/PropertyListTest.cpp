@@ -291,6 +291,10 @@ TEST(PropertyListRead, HostileInputGivesNothing)
         {"topOutOfRange", binaryPlist({binaryString("x")}, 3)},
         {"invalidUtf8String", binaryPlist({binaryString("\xC3\x28")})},
         {"repeatedKey", binaryPlist({dictWithRepeatedKey, binaryString("k"), binaryString("v")})},
+        // libplist 2.2 stops on an assertion for these two keys unless they are refused first.
+        {"integerKey", binaryPlist({Bytes{0xD1, 0, 0, 0, 1, 0, 0, 0, 2}, Bytes{0x10, 0x07}, binaryString("v")})},
+        {"keyWithNul", binaryPlist({Bytes{0xD1, 0, 0, 0, 1, 0, 0, 0, 2}, Bytes{0x62, 0, 'a', 0, 0},
+                                    binaryString("v")})},
         {"unterminatedComment", Bytes{'<', 'p', 'l', 'i', 's', 't', '>', '<', '!', '-', '-'}},
         {"internalSubset", [] {
              const std::string s = "<!DOCTYPE plist [ <!ENTITY a \"b\"> ]><plist><string>x</string></plist>";

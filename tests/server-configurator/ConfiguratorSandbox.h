@@ -3,6 +3,7 @@
 #include "KYConfiguratorMain.h"
 #include "ManualScheduler.h"
 #include "PrivilegedExecutorSandbox.h"
+#include "RecordingAlerts.h"
 #include "TempDir.h"
 
 #include <memory>
@@ -23,6 +24,8 @@ struct ConfiguratorSandbox
         s.privileges = &privileges;
         s.defaults = &defaults;
         s.scheduler = &scheduler;
+        s.alerts = &alerts;
+        s.workspace = &workspace;
         return s;
     }
 
@@ -34,9 +37,23 @@ struct ConfiguratorSandbox
 
     std::filesystem::path workDir() const { return main->getCurrentDir(); }
 
+    /// Where the server's file of that name lives in the sandbox.
+    std::filesystem::path system(const char *serverPath) const
+    {
+        return vpn::SystemPaths(root.str()).map(serverPath);
+    }
+
+    /// Installs a file of the server as an earlier save would have.
+    void install(const char *serverPath, const std::string &content) const
+    {
+        testsupport::writeFile(system(serverPath), content);
+    }
+
     testsupport::TempDir root;
     vpn::PrivilegedExecutorSandbox privileges;
     vpn::MemoryUserDefaults defaults;
     testsupport::ManualScheduler scheduler;
+    testsupport::RecordingAlerts alerts;
+    testsupport::RecordingWorkspace workspace;
     std::unique_ptr<tarnwick::KYConfiguratorMain> main;
 };

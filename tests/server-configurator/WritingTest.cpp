@@ -1,0 +1,275 @@
+#include "ConfiguratorSandbox.h"
+#include "ProcessRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using tarnwick::KYConfiguratorMain;
+using testsupport::readFile;
+
+namespace {
+
+struct Expected
+{
+    std::vector<std::string> l2tp, pptp, active, dns, domains;
+    bool mppe128 = false;
+};
+
+std::string jsonArray(const std::vector<std::string> &values)
+{
+    std::string json = "[";
+    for (const auto &value : values) {
+        if (json.size() > 1)
+            json += ",";
+        json += "\"";
+        for (char c : value) {
+            if (c == '"' || c == '\\')
+                json += '\\';
+            json += c;
+        }
+        json += "\"";
+    }
+    return json + "]";
+}
+
+/// Checks the installed settings file with python3's plistlib; "" when exact.
+std::string independentCheck(const fs::path &file, const Expected &want)
+{
+    const std::string json = "{\"l2tp\":" + jsonArray(want.l2tp) + ",\"pptp\":" +
+                             jsonArray(want.pptp) + ",\"active\":" + jsonArray(want.active) +
+                             ",\"dns\":" + jsonArray(want.dns) + ",\"domains\":" +
+                             jsonArray(want.domains) + ",\"mppe128\":" +
+                             (want.mppe128 ? "true" : "false") + "}";
+    const std::string script =
+        std::string(std::getenv("SUITE_SOURCE_DIR") ? std::getenv("SUITE_SOURCE_DIR") : ".") +
+        "/tests/server-configurator/check_remote_access.py";
+    const auto result = vpn::ProcessRunner::run("/usr/bin/python3", {script, file.string(), json});
+    if (!result.started)
+        return "python3 did not start";
+    return result.exitStatus == 0 ? "" : "python3 says:\n" + result.output;
+}
+
+unsigned modeOf(const fs::path &path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+class Writing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tarnwick::countUsersNum = 0;
+        main = &sandbox.make();
+        main->awakeFromNib();
+    }
+
+    void fill()
+    {
+        auto &o = main->outlets;
+        o.Enable_L2TP.setState(1);
+        o.Start_ip_L2TP.setStringValue("10.8.0.10");
+        o.End_ip_L2TP.setStringValue("10.8.0.60");
+        o.Enable_PPTP.setState(1);
+        o.Start_ip_PPTP.setStringValue("10.8.1.10");
+        o.End_ip_PPTP.setStringValue("10.8.1.60");
+        o.MPPEKeySize.setState(1);
+        for (const char *address : {"192.0.2.53", "198.51.100.53"}) {
+            o.dnsServersTableController.add();
+            o.dnsServersTableController.selectedObject()->setDnsServer(address);
+        }
+        o.domainsTableController.add();
+        o.domainsTableController.selectedObject()->setDomain("office.example.org");
+        for (auto [user, password] : {std::pair{"A", "p"}, {"B", "q"}})
+            o.usersTableController.addObject(std::make_shared<vpn::Users>(user, password));
+        main->setSharedSecretValue("saved secret");
+    }
+
+    std::string installed(const char *serverPath) { return readFile(sandbox.system(serverPath)); }
+
+    void expectNothingStaged()
+    {
+        for (const char *name : {"com.apple.RemoteAccessServers.plist", "users.plist",
+                                 "chap-secrets", "hostconfig", "copy_file_perm.sh", "checkCopy"})
+            EXPECT_FALSE(fs::exists(sandbox.workDir() / name)) << name;
+    }
+
+    ConfiguratorSandbox sandbox;
+    KYConfiguratorMain *main = nullptr;
+};
+
+TEST_F(Writing, SaveInstallsTheThreeFilesExactly)
+{
+    // An earlier file with other keys keeps none of them.
+    sandbox.install(KYConfiguratorMain::kRemoteAccessFile,
+                    "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Stale</key>"
+                    "<string>x</string></dict></plist>");
+    fill();
+    main->saveParam();
+
+    EXPECT_EQ(independentCheck(sandbox.system(KYConfiguratorMain::kRemoteAccessFile),
+                               {{"10.8.0.10", "10.8.0.60"},
+                                {"10.8.1.10", "10.8.1.60"},
+                                {"com.apple.ppp.l2tp", "com.apple.ppp.pptp"},
+                                {"192.0.2.53", "198.51.100.53"},
+                                {"office.example.org"},
+                                true}),
+              "");
+    EXPECT_EQ(installed(KYConfiguratorMain::kChapSecretsFile),
+              "\"A\" * \"p\" * \n\"B\" * \"q\" * \n");
+    const std::string accounts = installed(KYConfiguratorMain::kUsersFile);
+    EXPECT_NE(accounts.find("<key>User</key>\n\t\t<string>A</string>"), std::string::npos)
+        << accounts;
+    EXPECT_LT(accounts.find(">A<"), accounts.find(">B<"));
+
+    EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kRemoteAccessFile)), 0755u);
+    EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kUsersFile)), 0700u);
+    EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kChapSecretsFile)), 0700u);
+    if (::geteuid() == 0) {
+        struct stat st {};
+        ASSERT_EQ(::stat(sandbox.system(KYConfiguratorMain::kChapSecretsFile).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_gid, 0u);
+    }
+
+    EXPECT_EQ(main->getPasswordKeychain(), "saved secret");
+    // The tables' selections end on their last rows.
+    EXPECT_EQ(main->outlets.dnsServersTableController.selectionIndex(), 1);
+    EXPECT_TRUE(sandbox.alerts.errors.empty());
+    expectNothingStaged();
+}
+
+TEST_F(Writing, NothingTickedEmptyListsAnd40BitKeys)
+{
+    auto &o = main->outlets;
+    o.Start_ip_L2TP.setStringValue("");
+    o.End_ip_L2TP.setStringValue("any text");
+    main->saveParam();
+    EXPECT_EQ(independentCheck(sandbox.system(KYConfiguratorMain::kRemoteAccessFile),
+                               {{"", "any text"}, {"", ""}, {}, {}, {}, false}),
+              "");
+    EXPECT_EQ(installed(KYConfiguratorMain::kChapSecretsFile), "");
+    EXPECT_TRUE(sandbox.alerts.questions.empty());
+}
+
+TEST_F(Writing, IncompleteAccountsAreLeftOutInOrder)
+{
+    auto &users = main->outlets.usersTableController;
+    for (auto [user, password] :
+         {std::pair{"first", "1"}, {"nopass", ""}, {"", "noname"}, {"last", "2"}})
+        users.addObject(std::make_shared<vpn::Users>(user, password));
+    main->saveParam();
+    EXPECT_EQ(installed(KYConfiguratorMain::kChapSecretsFile),
+              "\"first\" * \"1\" * \n\"last\" * \"2\" * \n");
+    EXPECT_EQ(main->userArrayControllerToArray().asArray()->size(), 2u);
+}
+
+TEST_F(Writing, AccountsThatWouldCorruptTheSecretsFileStopTheSave)
+{
+    fill();
+    main->saveParam();
+    const std::string before = installed(KYConfiguratorMain::kChapSecretsFile);
+    const std::string settingsBefore = installed(KYConfiguratorMain::kRemoteAccessFile);
+
+    for (auto [user, password, why] :
+         {std::tuple{"evil\"", "p", "double quote"},
+          {"ok", "x\" * \"injected", "double quote"},
+          {"back\\slash", "p", "backslash"},
+          {"two", "line\n\"intruder\" * \"pw\" * ", "line break"}}) {
+        sandbox.alerts.errors.clear();
+        main->outlets.usersTableController.addObject(std::make_shared<vpn::Users>(user, password));
+        main->outlets.Start_ip_L2TP.setStringValue("10.8.0.11");
+        main->setSharedSecretValue("not saved");
+        main->saveParam();
+
+        ASSERT_EQ(sandbox.alerts.errors.size(), 1u) << user;
+        EXPECT_NE(sandbox.alerts.errors[0].find(user), std::string::npos);
+        EXPECT_NE(sandbox.alerts.errors[0].find(why), std::string::npos);
+        EXPECT_EQ(installed(KYConfiguratorMain::kChapSecretsFile), before);
+        EXPECT_EQ(installed(KYConfiguratorMain::kRemoteAccessFile), settingsBefore);
+        EXPECT_EQ(main->getPasswordKeychain(), "saved secret");
+        // The window keeps the account for the administrator to mend.
+        EXPECT_EQ(main->outlets.usersTableController.arrangedObjects().back()->password(),
+                  password);
+        main->outlets.usersTableController.removeAtIndex(main->outlets.usersTableController.count() - 1);
+    }
+    expectNothingStaged();
+}
+
+TEST_F(Writing, PoolThatIsNoRangeIsSavedOnlyWhenConfirmed)
+{
+    fill();
+    main->outlets.End_ip_L2TP.setStringValue("10.8.0");
+    sandbox.alerts.answer = false;
+    main->saveParam();
+    ASSERT_EQ(sandbox.alerts.questions.size(), 1u);
+    EXPECT_NE(sandbox.alerts.questions[0].find("L2TP"), std::string::npos);
+    EXPECT_FALSE(fs::exists(sandbox.system(KYConfiguratorMain::kRemoteAccessFile)));
+
+    sandbox.alerts.answer = true;
+    main->saveParam();
+    EXPECT_NE(installed(KYConfiguratorMain::kRemoteAccessFile).find("<string>10.8.0</string>"),
+              std::string::npos);
+}
+
+TEST(AddressRange, DottedIPv4InOrder)
+{
+    EXPECT_TRUE(KYConfiguratorMain::isAddressRange("10.0.0.2", "10.0.0.254"));
+    EXPECT_TRUE(KYConfiguratorMain::isAddressRange("10.0.0.2", "10.0.0.2"));
+    EXPECT_FALSE(KYConfiguratorMain::isAddressRange("10.0.0.9", "10.0.0.2"));
+    EXPECT_FALSE(KYConfiguratorMain::isAddressRange("10.0.0", "10.0.0.2"));
+    EXPECT_FALSE(KYConfiguratorMain::isAddressRange("", ""));
+    EXPECT_FALSE(KYConfiguratorMain::isAddressRange("10.0.0.256", "10.0.0.2"));
+    EXPECT_FALSE(KYConfiguratorMain::isAddressRange("host.example.org", "10.0.0.2"));
+}
+
+TEST_F(Writing, RefusedRightsChangeNothingAndSaySo)
+{
+    fill();
+    main->saveParam();
+    const std::string before = installed(KYConfiguratorMain::kRemoteAccessFile);
+    sandbox.privileges.setRefuse(true);
+    main->checkAuthorization(); // drops the rights gained by the first save
+    main->outlets.Start_ip_L2TP.setStringValue("10.8.0.20");
+    main->saveParam();
+    EXPECT_TRUE(installed(KYConfiguratorMain::kRemoteAccessFile) == before);
+    ASSERT_EQ(sandbox.alerts.errors.size(), 1u);
+    EXPECT_NE(sandbox.alerts.errors[0].find("could not be installed"), std::string::npos);
+    expectNothingStaged();
+}
+
+TEST_F(Writing, StartAtBootLineIsAddedAndRemoved)
+{
+    sandbox.install(KYConfiguratorMain::kHostconfigFile, "AFPSERVER=-NO-\nTIMESYNC=-YES-\n\n \n\n");
+    main->outlets.StartVPNatStart.setState(1);
+    main->setStartVPNatStart();
+    EXPECT_EQ(installed(KYConfiguratorMain::kHostconfigFile),
+              "AFPSERVER=-NO-\nTIMESYNC=-YES-\nVPNSERVER=-YES-");
+    EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kHostconfigFile)), 0755u);
+
+    main->outlets.StartVPNatStart.setState(0);
+    main->setStartVPNatStart();
+    EXPECT_EQ(installed(KYConfiguratorMain::kHostconfigFile), "AFPSERVER=-NO-\nTIMESYNC=-YES-\n");
+
+    // Clear again: nothing to change, nothing run.
+    const int asked = sandbox.privileges.passwordRequests();
+    main->checkAuthorization();
+    const auto before = fs::last_write_time(sandbox.system(KYConfiguratorMain::kHostconfigFile));
+    main->setStartVPNatStart();
+    EXPECT_EQ(sandbox.privileges.passwordRequests(), asked + 1);
+    EXPECT_EQ(fs::last_write_time(sandbox.system(KYConfiguratorMain::kHostconfigFile)), before);
+    expectNothingStaged();
+}
+
+TEST_F(Writing, StartAtBootOnAMachineWithoutHostConfiguration)
+{
+    main->outlets.StartVPNatStart.setState(1);
+    main->saveParam();
+    EXPECT_EQ(installed(KYConfiguratorMain::kHostconfigFile), "\nVPNSERVER=-YES-");
+}
+
+} // namespace

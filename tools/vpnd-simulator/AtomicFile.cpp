@@ -11,7 +11,11 @@ namespace vpn::simulator {
 
 bool writeFileAtomically(const std::filesystem::path &path, std::string_view content, mode_t mode)
 {
-    std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    // A leading dot keeps half-written files out of the spool's listing.
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".XXXXXX";
+    std::string pattern = (path.parent_path() / name).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return false;

@@ -11,7 +11,8 @@ template <typename T>
 class Checked
 {
 public:
-    Checked(T value) : m_value(std::move(value)) {}
+    Checked(T &&value) : m_value(std::move(value)) {}
+    Checked(const T &value) : m_value(value) {}
     static Checked failure(std::string reason)
     {
         Checked result;

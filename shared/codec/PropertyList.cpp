@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <locale.h>
 #include <limits>
 #include <memory>
 #include <sys/stat.h>
@@ -34,6 +35,33 @@ struct CFree
 };
 
 constexpr std::string_view kBinaryMagic = "bplist00";
+
+// libplist 2.2 reads XML reals with the calling thread's numeric locale, so under a
+// comma-decimal locale (which a Qt program adopts at start) "2.5" reads as 2. This
+// pins the C locale for the current thread only, for the duration of one call.
+class CNumericLocale
+{
+public:
+    CNumericLocale()
+        : m_c(newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr))),
+          m_previous(m_c ? uselocale(m_c) : static_cast<locale_t>(nullptr))
+    {
+    }
+    ~CNumericLocale()
+    {
+        if (m_c) {
+            uselocale(m_previous);
+            freelocale(m_c);
+        }
+    }
+    CNumericLocale(const CNumericLocale &) = delete;
+    CNumericLocale &operator=(const CNumericLocale &) = delete;
+    bool active() const { return m_c != static_cast<locale_t>(nullptr); }
+
+private:
+    locale_t m_c;
+    locale_t m_previous;
+};
 
 // --- reading -------------------------------------------------------------------
 
@@ -236,6 +264,9 @@ std::optional<PlistValue> PropertyList::read(std::span<const std::uint8_t> bytes
         // The document element <plist> and a scalar's own element add two levels.
         if (!detail::xmlPlistWithinBounds(bytes, kMaxNestingDepth + 2))
             return std::nullopt;
+        const CNumericLocale cLocale;
+        if (!cLocale.active())
+            return std::nullopt;
         plist_from_xml(data, size, &root);
         xml = true;
     }
@@ -267,9 +298,12 @@ std::optional<Bytes> PropertyList::write(const PlistValue &value, Format format)
         return std::nullopt;
     char *out = nullptr;
     std::uint32_t length = 0;
-    if (xml)
+    if (xml) {
+        const CNumericLocale cLocale;
+        if (!cLocale.active())
+            return std::nullopt;
         plist_to_xml(root.get(), &out, &length);
-    else
+    } else
         plist_to_bin(root.get(), &out, &length);
     if (!out)
         return std::nullopt;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <locale.h>
 #include <sys/stat.h>
 
 using vpn::Bytes;
@@ -183,6 +185,29 @@ TEST(PropertyListRead, WeReadWhatPythonWrites)
     EXPECT_EQ(PropertyList::read(pythonMake(sampleJson("357696000.25"), "binary")),
               sampleValue(false));
     EXPECT_EQ(PropertyList::read(pythonMake(sampleJson("357696000.0"), "xml")), sampleValue(true));
+}
+
+TEST(PropertyListRead, RealsReadTheSameUnderACommaDecimalLocale)
+{
+    // A Qt program runs under the user's locale; libplist reads XML reals with it.
+    vpn::test::TempDir dir;
+    vpn::test::run({"localedef", "-i", "de_DE", "-f", "UTF-8", (dir / "de_DE.UTF-8").string()});
+    ::setenv("LOCPATH", dir.path().c_str(), 1);
+    const locale_t german = ::newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+    ::unsetenv("LOCPATH");
+    if (!german)
+        GTEST_SKIP() << "no de_DE locale could be made here";
+    const locale_t previous = ::uselocale(german);
+    const double seenByC = std::strtod("2.5", nullptr);
+    const auto value = PropertyList::read(std::string_view("<plist><array><real>2.5</real></array></plist>"));
+    const auto xml = PropertyList::write(PlistValue::Array{2.5}, Format::Xml);
+    ::uselocale(previous);
+    ::freelocale(german);
+
+    ASSERT_EQ(seenByC, 2.0) << "the locale was not in effect";
+    EXPECT_EQ(value, PlistValue(PlistValue::Array{2.5}));
+    ASSERT_TRUE(xml);
+    EXPECT_EQ(PropertyList::read(*xml), PlistValue(PlistValue::Array{2.5}));
 }
 
 TEST(PropertyListWrite, RoundTripsBothFormsIncludingUids)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "Alerts.h"
+#include "Panels.h"
 #include "PrivilegedExecutor.h"
 #include "Scheduler.h"
 #include "SystemPaths.h"
 #include "UserDefaults.h"
 
+#include <ctime>
+#include <functional>
 #include <string>
 
 namespace tarnwick {
@@ -21,6 +24,10 @@ struct ConfiguratorServices
     vpn::Scheduler *scheduler = nullptr;
     vpn::Alerts *alerts = nullptr;
     vpn::Workspace *workspace = nullptr;
+    vpn::Panels *panels = nullptr;
+    vpn::Pasteboard *pasteboard = nullptr;
+    /// The time now; tests set a fixed day.
+    std::function<std::time_t()> now = [] { return std::time(nullptr); };
     /// Folder of the helper programs (dravik, security); empty: beside the program.
     std::string helperDir;
 };

@@ -4,6 +4,7 @@
 #include "KYConfiguratorOutlets.h"
 #include "PlistValue.h"
 
+#include <optional>
 #include <string>
 
 namespace tarnwick {
@@ -114,13 +115,40 @@ public:
     /// The shell commands that start and stop the daemon on this platform.
     std::string vpndStartCommand() const;
     std::string vpndStopCommand() const;
+    std::string vpndCommand(const std::string &arguments) const;
     /// Folder of the helper programs (the keychain tool and reader, the simulator).
     std::string helperDir() const;
 
-    // Addresses and the configurator ID.
+    // Addresses.
     void getPublicAddressTimer();
     void getLocalAddressTimer();
+
+    // The configurator ID.
+    void genID(Sender sender = nullptr);
+    void changeStringValueID(Sender sender = nullptr);
+    void saveID();
     void readIDVpnFromFile();
+    void changeShowID(Sender sender = nullptr);
+    void copyID(Sender sender = nullptr);
+
+    // Client configuration files.
+    void saveConfigFileForAllUsers(Sender sender = nullptr);
+    void saveConfigFileForSelectedUser(Sender sender = nullptr);
+    void saveConfigFileForEachUser(Sender sender = nullptr);
+    void sendConfigFileForAllUsers(Sender sender = nullptr);
+    void sendConfigFileForSelectedUser(Sender sender = nullptr);
+    void loadFromFile(Sender sender = nullptr);
+    /// Today as "yyyy-MM-dd" in local time.
+    std::string dateNowString() const;
+    /// The marked hex text of a client configuration holding `accounts` and the
+    /// given installed settings; nothing when it cannot be made.
+    std::optional<std::string> clientConfigurationText(const vpn::PlistValue &accounts,
+                                                       const vpn::PlistValue &settings) const;
+    /// The path a save dialog's choice is written to: every ".txt" taken out of the
+    /// file name, then ".txt" put at its end.
+    static std::string configFilePath(const std::string &chosen);
+    void alertError(const std::string &message, const std::string &details = {});
+    void alertSuccess(const std::string &message, const std::string &details = {});
 
     // Accounts.
     void addUsers(Sender sender = nullptr);
@@ -162,6 +190,20 @@ public:
 private:
     std::shared_ptr<vpn::Users> newUsersRecord() const;
     void loadLengthDefault(const char *key, vpn::TextField &field);
+    /// The installed settings and accounts read back for an export (the secret goes
+    /// into sharedSecretValue); nothing when either file is missing.
+    struct InstalledConfiguration
+    {
+        vpn::PlistValue settings;
+        vpn::PlistValue accounts;
+    };
+    std::optional<InstalledConfiguration> gatherInstalledConfiguration();
+    void removeGatheredCopies();
+    /// The installed account at the table's selection, as a one-element array, or
+    /// nothing (with a message) when no row is selected or it lies beyond the list.
+    std::optional<vpn::PlistValue> selectedInstalledAccount(const vpn::PlistValue &accounts);
+    void saveConfigFile(bool selectedOnly);
+    void sendConfigFile(bool selectedOnly);
     /// Asks before saving an enabled service whose address pool is not a range.
     bool confirmAddressPools();
     /// Waits at most a second for the marker, then removes the marker and the script.

@@ -1,4 +1,4 @@
-// The machine's public and local addresses, and the configurator ID.
+// The machine's public and local addresses.
 #include "KYConfiguratorMain.h"
 
 namespace tarnwick {
@@ -11,11 +11,6 @@ void KYConfiguratorMain::getPublicAddressTimer()
 void KYConfiguratorMain::getLocalAddressTimer()
 {
     // Filled in when the address look-ups land.
-}
-
-void KYConfiguratorMain::readIDVpnFromFile()
-{
-    // Filled in when the configurator ID lands.
 }
 
 } // namespace tarnwick

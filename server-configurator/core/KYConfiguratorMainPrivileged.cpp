@@ -2,7 +2,9 @@
 // superuser, finished when they append to the completion marker.
 #include "KYConfiguratorMain.h"
 
+#include "AtomicFile.h"
 #include "ProcessRunner.h"
+#include "PropertyList.h"
 #include "ShellQuote.h"
 
 #include <charconv>
@@ -13,10 +15,6 @@
 #include <fstream>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <plist/plist.h>
-#include <unistd.h>
 
 namespace tarnwick {
 
@@ -40,26 +38,10 @@ bool isAscii(const std::string &text)
 
 std::string productVersion(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    plist_t root = nullptr;
-    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
-    std::string version;
-    if (root && plist_get_node_type(root) == PLIST_DICT) {
-        plist_t node = plist_dict_get_item(root, "ProductVersion");
-        if (node && plist_get_node_type(node) == PLIST_STRING) {
-            char *value = nullptr;
-            plist_get_string_val(node, &value);
-            if (value)
-                version = value;
-            free(value);
-        }
-    }
-    if (root)
-        plist_free(root);
-    return version;
+    const auto plist = vpn::PropertyList::readFile(path);
+    const vpn::PlistValue *version = plist ? plist->find("ProductVersion") : nullptr;
+    const std::string *text = version ? version->asString() : nullptr;
+    return text ? *text : std::string();
 }
 
 } // namespace
@@ -82,31 +64,10 @@ std::string KYConfiguratorMain::writeScript(const std::string &commandText) cons
     std::error_code error;
     fs::create_directories(dir, error);
 
-    // The script may carry a secret: it is created for its owner only and renamed
-    // into place, so no one else can read it at any moment.
+    // Written for its owner only and renamed into place, so no one else can read or
+    // swap it at any moment.
     const std::string path = dir + kScriptName;
-    std::string temporary = dir + "/.copy_file_perm.XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return {};
-    ::fchmod(fd, 0600);
-    size_t done = 0;
-    bool ok = true;
-    while (done < commandText.size()) {
-        ssize_t n = ::write(fd, commandText.data() + done, commandText.size() - done);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return {};
-    }
-    return path;
+    return vpn::writeFileAtomically(path, commandText, 0600) ? path : std::string();
 }
 
 void KYConfiguratorMain::runShFileAdmin(const std::string &scriptPath, const std::string &input)

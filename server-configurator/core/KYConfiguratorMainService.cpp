@@ -1,6 +1,7 @@
 // Starting, stopping and watching the VPN server daemon, and its start at boot.
 #include "KYConfiguratorMain.h"
 
+#include "AtomicFile.h"
 #include "ProcessRunner.h"
 #include "ShellQuote.h"
 
@@ -14,6 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char *kHelpPage = "https://vpn-suite.example.org/help/tarnwick";
+constexpr const char *kInstalledDaemon = "/usr/sbin/vpnd";
 
 } // namespace
 
@@ -54,24 +56,28 @@ void KYConfiguratorMain::btChangeStatusVPN(Sender)
     changeStatusVPN();
 }
 
+std::string KYConfiguratorMain::vpndCommand(const std::string &arguments) const
+{
+    // Linux has no VPN daemon of its own: the simulator stands in unless one is
+    // installed. A sandboxed configurator drives the sandbox's daemon; the root is set
+    // on the command itself so that it survives sudo's cleaning of the environment.
+    std::error_code error;
+    if (!m_services.paths.isSandboxed() && fs::exists(kInstalledDaemon, error))
+        return arguments.empty() ? kInstalledDaemon : "pkill -x -u root vpnd";
+    std::string command = vpn::shellQuote(helperDir() + "/vpnd-simulator");
+    if (m_services.paths.isSandboxed())
+        command = "VPN_SYSTEM_ROOT=" + vpn::shellQuote(m_services.paths.root()) + " " + command;
+    return arguments.empty() ? command : command + " " + arguments;
+}
+
 std::string KYConfiguratorMain::vpndStartCommand() const
 {
-    const std::string simulator = helperDir() + "/vpnd-simulator";
-    // A sandboxed configurator starts the daemon on the same sandbox; the variable is
-    // set on the command itself so it survives sudo's cleaning of the environment.
-    if (m_services.paths.isSandboxed())
-        return "VPN_SYSTEM_ROOT=" + vpn::shellQuote(m_services.paths.root()) + " " +
-               vpn::shellQuote(simulator);
-    std::error_code error;
-    if (fs::exists("/usr/sbin/vpnd", error))
-        return "/usr/sbin/vpnd";
-    return vpn::shellQuote(simulator);
+    return vpndCommand({});
 }
 
 std::string KYConfiguratorMain::vpndStopCommand() const
 {
-    // killall -c matches the command name; pkill -x does on Linux.
-    return "pkill -x -u root vpnd; pkill -x vpnd-simulator";
+    return vpndCommand("--stop");
 }
 
 void KYConfiguratorMain::changeStatusVPN()
@@ -127,12 +133,8 @@ void KYConfiguratorMain::setStartVPNatStart()
     }
 
     const std::string staged = getCurrentDir() + "/hostconfig";
-    {
-        std::ofstream out(staged, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out)
-            return;
-    }
+    if (!vpn::writeFileAtomically(staged, text))
+        return;
     const std::string target = vpn::shellQuote(installed);
     const std::string command =
         "mkdir -p " + vpn::shellQuote(fs::path(installed).parent_path().string()) + "; cp -f " +

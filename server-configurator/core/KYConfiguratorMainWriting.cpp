@@ -1,14 +1,13 @@
 // Writing the window's settings into the VPN server's files and installing them.
 #include "KYConfiguratorMain.h"
 
+#include "AtomicFile.h"
 #include "PropertyList.h"
 #include "ShellQuote.h"
 
 #include <filesystem>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tarnwick {
 
@@ -30,35 +29,6 @@ PlistValue serverDictionary()
     return PlistValue::Dictionary{{"Logfile", KYConfiguratorMain::kLogFile},
                                   {"MaximumSessions", 128},
                                   {"VerboseLogging", 1}};
-}
-
-bool writeTextFile(const std::string &path, const std::string &text)
-{
-    const std::string temporary = path + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
-std::string readWholeFile(const std::string &path)
-{
-    std::string text;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(n));
-    ::close(fd);
-    return text;
 }
 
 } // namespace
@@ -189,7 +159,7 @@ void KYConfiguratorMain::saveParam(Sender)
         vpn::PropertyList::writeFile(settingsPath, settings, vpn::PropertyList::Format::Xml) &&
         vpn::PropertyList::writeFile(accountsPath, userArrayControllerToArray(),
                                      vpn::PropertyList::Format::Xml) &&
-        writeTextFile(secretsPath, userArrayControllerToString());
+        vpn::writeFileAtomically(secretsPath, userArrayControllerToString());
 
     if (staged)
         setSysFile();
@@ -198,7 +168,7 @@ void KYConfiguratorMain::saveParam(Sender)
     // or the save failed.
     const bool installed =
         staged &&
-        readWholeFile(m_services.paths.map(kRemoteAccessFile)) == readWholeFile(settingsPath);
+        vpn::readWholeFile(m_services.paths.map(kRemoteAccessFile)) == vpn::readWholeFile(settingsPath);
 
     setStartVPNatStart();
 

@@ -50,3 +50,46 @@ public:
 };
 
 } // namespace testsupport
+
+#include "Panels.h"
+
+#include <optional>
+
+namespace testsupport {
+
+/// Dialogs answered by the test: each run returns the answer set beforehand.
+class ScriptedPanels : public vpn::Panels
+{
+public:
+    std::optional<std::string> runSavePanel(const std::string &proposedName) override
+    {
+        proposedNames.push_back(proposedName);
+        return saveAnswer;
+    }
+    std::optional<std::string> runOpenPanel() override { return openAnswer; }
+    std::optional<std::string> runDirectoryPanel(const std::string &title) override
+    {
+        directoryTitles.push_back(title);
+        return directoryAnswer;
+    }
+
+    std::optional<std::string> saveAnswer, openAnswer, directoryAnswer;
+    std::vector<std::string> proposedNames, directoryTitles;
+};
+
+/// A clipboard that remembers the last text put on it.
+class RecordingPasteboard : public vpn::Pasteboard
+{
+public:
+    void setString(const std::string &text, bool concealed) override
+    {
+        this->text = text;
+        this->concealed = concealed;
+        ++copies;
+    }
+    std::string text;
+    bool concealed = false;
+    int copies = 0;
+};
+
+} // namespace testsupport

@@ -1,0 +1,285 @@
+// Client configuration files: the installed configuration, archived, encrypted with
+// the configurator ID and written as marked hex text; and their import.
+#include "KYConfiguratorMain.h"
+
+#include "AtomicFile.h"
+#include "KYDataCripto.h"
+#include "KeyedArchiver.h"
+#include "KeyedUnarchiver.h"
+#include "PropertyList.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <cctype>
+
+namespace tarnwick {
+
+namespace fs = std::filesystem;
+using vpn::PlistValue;
+
+namespace {
+
+constexpr const char *kWrongID = "ID Tarnwick is not correct";
+constexpr const char *kMailStart = "mailto:?&subject=Tarnwick";
+
+std::string percentEscaped(const std::string &text)
+{
+    static const char *hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || std::string_view("-_.~+&=?:/@!$'()*,;").find(static_cast<char>(c)) !=
+                                   std::string_view::npos) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void KYConfiguratorMain::alertError(const std::string &message, const std::string &details)
+{
+    if (m_services.alerts)
+        m_services.alerts->alertError(message, details);
+}
+
+void KYConfiguratorMain::alertSuccess(const std::string &message, const std::string &details)
+{
+    if (m_services.alerts)
+        m_services.alerts->alertSuccess(message, details);
+}
+
+std::string KYConfiguratorMain::dateNowString() const
+{
+    const std::time_t now = m_services.now();
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+std::string KYConfiguratorMain::configFilePath(const std::string &chosen)
+{
+    fs::path path(chosen);
+    std::string name = path.filename().string();
+    for (size_t at; (at = name.find(".txt")) != std::string::npos;)
+        name.erase(at, 4);
+    return (path.parent_path() / name).string() + ".txt";
+}
+
+std::optional<KYConfiguratorMain::InstalledConfiguration>
+KYConfiguratorMain::gatherInstalledConfiguration()
+{
+    getSysFile();
+    const std::string dir = getCurrentDir();
+    std::error_code error;
+    if (!fs::exists(dir + "/com.apple.RemoteAccessServers.plist", error) ||
+        !fs::exists(dir + "/users.plist", error))
+        return std::nullopt;
+    auto settings = vpn::PropertyList::readFile(dir + "/com.apple.RemoteAccessServers.plist");
+    auto accounts = vpn::PropertyList::readFile(dir + "/users.plist");
+    if (!settings || !settings->isDictionary() || !accounts || !accounts->isArray())
+        return std::nullopt;
+    setSharedSecretValue(getPasswordKeychain());
+    return InstalledConfiguration{std::move(*settings), std::move(*accounts)};
+}
+
+void KYConfiguratorMain::removeGatheredCopies()
+{
+    std::error_code error;
+    fs::remove(getCurrentDir() + "/com.apple.RemoteAccessServers.plist", error);
+    fs::remove(getCurrentDir() + "/users.plist", error);
+}
+
+std::optional<std::string>
+KYConfiguratorMain::clientConfigurationText(const PlistValue &accounts,
+                                            const PlistValue &settings) const
+{
+    const PlistValue configuration = PlistValue::Dictionary{
+        {"usersArray", accounts},
+        {"settingDic", settings},
+        {"sharedSecret", sharedSecretValue()},
+        {"ipPublicAddress", ipPublicAddress()},
+    };
+    const auto archive = vpn::KeyedArchiver::archivedDataWithRootObject(configuration);
+    if (!archive)
+        return std::nullopt;
+    const auto cipher = vpn::KYDataCripto(*archive).AES256EncryptWithKey(stringValueID());
+    if (!cipher)
+        return std::nullopt;
+    return vpn::KYDataCripto(*cipher).stringWithHexBytes();
+}
+
+std::optional<PlistValue> KYConfiguratorMain::selectedInstalledAccount(const PlistValue &accounts)
+{
+    const int row = outlets.usersTableController.selectionIndex();
+    const auto *list = accounts.asArray();
+    // The table's row stands for the installed account at the same place; with no
+    // row, or a row the installed list does not reach, there is nothing to export.
+    if (row < 0 || !list || static_cast<size_t>(row) >= list->size()) {
+        alertError("No configuration was exported.",
+                   row < 0 ? "Select the account to export in the account table first."
+                           : "The selected account is not installed on the server yet. "
+                             "Save the settings first.");
+        return std::nullopt;
+    }
+    return PlistValue(PlistValue::Array{(*list)[static_cast<size_t>(row)]});
+}
+
+void KYConfiguratorMain::saveConfigFile(bool selectedOnly)
+{
+    if (!m_services.panels)
+        return;
+    const auto chosen = m_services.panels->runSavePanel(
+        checkVersionOs() ? dateNowString() + "-Tarnwick" : std::string());
+    if (!chosen)
+        return;
+    const std::string path = configFilePath(*chosen);
+    if (auto installed = gatherInstalledConfiguration()) {
+        std::optional<PlistValue> accounts =
+            selectedOnly ? selectedInstalledAccount(installed->accounts) : installed->accounts;
+        if (accounts) {
+            const auto text = clientConfigurationText(*accounts, installed->settings);
+            if (!text || !vpn::writeFileAtomically(path, *text))
+                alertError("The configuration file could not be written.", path);
+        }
+    } else {
+        alertError("No configuration was exported.",
+                   "The server's settings or accounts could not be read.");
+    }
+    removeGatheredCopies();
+}
+
+void KYConfiguratorMain::saveConfigFileForAllUsers(Sender)
+{
+    saveConfigFile(false);
+}
+
+void KYConfiguratorMain::saveConfigFileForSelectedUser(Sender)
+{
+    saveConfigFile(true);
+}
+
+void KYConfiguratorMain::saveConfigFileForEachUser(Sender)
+{
+    if (!m_services.panels)
+        return;
+    const auto chosen = m_services.panels->runDirectoryPanel("Save to Directory");
+    if (!chosen)
+        return;
+    const std::string target = *chosen + "/" + dateNowString() + "/";
+    std::error_code error;
+    fs::create_directories(target, error);
+    if (!fs::is_directory(target, error))
+        return;
+    if (auto installed = gatherInstalledConfiguration()) {
+        std::string failed;
+        for (const auto &account : *installed->accounts.asArray()) {
+            const PlistValue *user = account.find("User");
+            const std::string name = user && user->asString() ? *user->asString() : std::string();
+            const auto text =
+                clientConfigurationText(PlistValue::Array{account}, installed->settings);
+            // A name holding "/" would write outside the dated folder: such an account is
+            // skipped and named, the others are written.
+            if (name.find('/') != std::string::npos || !text ||
+                !vpn::writeFileAtomically(target + name + ".txt", *text))
+                failed += name + "\n";
+        }
+        if (!failed.empty())
+            alertError("Some configuration files could not be written.", failed);
+    }
+    removeGatheredCopies();
+}
+
+void KYConfiguratorMain::sendConfigFile(bool selectedOnly)
+{
+    if (auto installed = gatherInstalledConfiguration()) {
+        std::optional<PlistValue> accounts =
+            selectedOnly ? selectedInstalledAccount(installed->accounts) : installed->accounts;
+        if (accounts) {
+            if (const auto text = clientConfigurationText(*accounts, installed->settings);
+                text && m_services.workspace)
+                m_services.workspace->openUrl(std::string(kMailStart) +
+                                              percentEscaped("&body=" + *text));
+        }
+    }
+    removeGatheredCopies();
+}
+
+void KYConfiguratorMain::sendConfigFileForAllUsers(Sender)
+{
+    sendConfigFile(false);
+}
+
+void KYConfiguratorMain::sendConfigFileForSelectedUser(Sender)
+{
+    sendConfigFile(true);
+}
+
+void KYConfiguratorMain::loadFromFile(Sender)
+{
+    if (!m_services.panels)
+        return;
+    const auto chosen = m_services.panels->runOpenPanel();
+    if (!chosen)
+        return;
+    std::ifstream in(*chosen, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    // Every layer must hold: hex text, decryption with the ID, a keyed archive of a
+    // dictionary with the entries the import needs. Anything else changes nothing.
+    std::optional<PlistValue> configuration;
+    if (auto bytes = vpn::KYDataCripto::DataFromStringWithHexBytes(text)) {
+        if (auto plain = vpn::KYDataCripto(*bytes).AES256DecryptWithKey(stringValueID()))
+            configuration = vpn::KeyedUnarchiver::unarchiveObjectWithData(*plain);
+    }
+    const PlistValue *accounts = configuration ? configuration->find("usersArray") : nullptr;
+    const PlistValue *settings = configuration ? configuration->find("settingDic") : nullptr;
+    const PlistValue *secret = configuration ? configuration->find("sharedSecret") : nullptr;
+    if (!configuration || !configuration->isDictionary() || !accounts || !accounts->isArray() ||
+        !settings || !settings->isDictionary() || !secret || !secret->isString()) {
+        alertError(kWrongID);
+        return;
+    }
+    for (const auto &account : *accounts->asArray()) {
+        const PlistValue *user = account.find("User");
+        const PlistValue *password = account.find("Password");
+        if (user && password && user->asString() && password->asString()) {
+            if (auto problem = accountProblem(*user->asString(), *password->asString());
+                !problem.empty()) {
+                alertError("The configuration was not installed.", problem);
+                return;
+            }
+        }
+    }
+
+    setSharedSecretValue(*secret->asString());
+    setSharedSecret();
+
+    // The accounts' passwords stay readable by this user only while staged.
+    const std::string dir = getCurrentDir();
+    const bool staged =
+        vpn::PropertyList::writeFile(dir + "/com.apple.RemoteAccessServers.plist", *settings,
+                                     vpn::PropertyList::Format::Xml) &&
+        vpn::PropertyList::writeFile(dir + "/users.plist", *accounts,
+                                     vpn::PropertyList::Format::Xml) &&
+        vpn::writeFileAtomically(dir + "/chap-secrets", userArrayToString(*accounts));
+    if (staged)
+        setSysFile();
+    else
+        alertError("The configuration could not be staged for installing.");
+
+    readParamSys();
+    std::error_code error;
+    fs::remove(dir + "/chap-secrets", error);
+    fs::remove(dir + "/com.apple.RemoteAccessServers.plist", error);
+    fs::remove(dir + "/users.plist", error);
+}
+
+} // namespace tarnwick

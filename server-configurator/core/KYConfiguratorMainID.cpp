@@ -1,0 +1,91 @@
+// The configurator ID: the key of every client configuration file, kept between
+// runs in the shared data folder, encrypted with the built-in key.
+#include "KYConfiguratorMain.h"
+
+#include "AtomicFile.h"
+#include "KYDataCripto.h"
+#include "KYSysInfo.h"
+#include "KeyedArchiver.h"
+#include "KeyedUnarchiver.h"
+#include "ProcessRunner.h"
+
+#include <filesystem>
+#include <fstream>
+
+
+namespace tarnwick {
+
+namespace {
+
+constexpr const char *kIDFile = "/Users/Shared/.vpn/.idvpn";
+
+} // namespace
+
+void KYConfiguratorMain::genID(Sender)
+{
+    setStringValueID(KYSysInfo().genPassword(outlets.lengthID.intValue()));
+    saveID();
+    m_services.defaults->setString("lengthID", outlets.lengthID.stringValue());
+}
+
+void KYConfiguratorMain::changeStringValueID(Sender)
+{
+    saveID();
+    m_services.defaults->setString("lengthID", outlets.lengthID.stringValue());
+}
+
+void KYConfiguratorMain::saveID()
+{
+    const auto archive = vpn::KeyedArchiver::archivedDataWithRootObject(stringValueID());
+    if (!archive)
+        return;
+    const auto cipher = vpn::KYDataCripto(*archive).AES256EncryptWithKey(codeCripto());
+    if (!cipher)
+        return;
+    const std::string path = m_services.paths.map(kIDFile);
+    if (!vpn::writeFileAtomically(path, std::string_view(reinterpret_cast<const char *>(cipher->data()), cipher->size())))
+        return;
+    vpn::ProcessRunner::run(m_services.paths.map("/bin/chmod"), {"0770", path});
+    vpn::ProcessRunner::run(m_services.paths.map("/usr/sbin/chown"),
+                            {":" + vpn::SystemPaths::groupName("localaccounts"), path});
+}
+
+void KYConfiguratorMain::readIDVpnFromFile()
+{
+    std::ifstream in(m_services.paths.map(kIDFile), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string id;
+    if (auto plain = vpn::KYDataCripto(bytes).AES256DecryptWithKey(codeCripto())) {
+        if (auto root = vpn::KeyedUnarchiver::unarchiveObjectWithData(*plain)) {
+            if (const std::string *text = root->asString())
+                id = *text;
+        }
+    }
+    setStringValueID(id);
+}
+
+void KYConfiguratorMain::changeShowID(Sender)
+{
+    auto &o = outlets;
+    if (!o.showID.isOn()) {
+        o.stringTextID.setHidden(true);
+        o.stringTextSecID.setHidden(false);
+        m_services.defaults->setBool("showID", false);
+    } else if (checkAuthorization()) {
+        o.stringTextID.setHidden(false);
+        o.stringTextSecID.setHidden(true);
+        m_services.defaults->setBool("showID", true);
+    } else {
+        o.showID.setState(vpn::CheckBox::Off);
+    }
+}
+
+void KYConfiguratorMain::copyID(Sender)
+{
+    if (!outlets.showID.isOn() && !checkAuthorization())
+        return;
+    if (m_services.pasteboard)
+        m_services.pasteboard->setString(stringValueID(), true);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,154 @@
+#include "ConfiguratorSandbox.h"
+#include "ProcessRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace fs = std::filesystem;
+using tarnwick::KYConfiguratorMain;
+
+namespace {
+
+std::string simulator()
+{
+    return vpn::SystemPaths::executableDir() + "/vpnd-simulator";
+}
+
+/// A configurator whose window holds a working configuration, saved to the sandbox.
+class ServiceControl : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        main = &sandbox.make();
+        main->awakeFromNib();
+        auto &o = main->outlets;
+        o.Enable_L2TP.setState(1);
+        o.Start_ip_L2TP.setStringValue("10.8.0.10");
+        o.End_ip_L2TP.setStringValue("10.8.0.60");
+        o.usersTableController.addObject(std::make_shared<vpn::Users>("anna", "pw1"));
+        main->setSharedSecretValue("secret");
+        main->saveParam();
+        ASSERT_TRUE(sandbox.alerts.errors.empty());
+    }
+
+    void TearDown() override
+    {
+        // Whatever happened, no daemon of this sandbox outlives the test.
+        ::setenv("VPN_SYSTEM_ROOT", sandbox.root.str().c_str(), 1);
+        vpn::ProcessRunner::run(simulator(), {"--stop"});
+        ::unsetenv("VPN_SYSTEM_ROOT");
+    }
+
+    /// Ticks the status timer until the daemon shows the wanted state, for at most
+    /// a few seconds (the daemon starts in the background).
+    bool tickUntil(bool running)
+    {
+        for (int i = 0; i < 50; ++i) {
+            sandbox.scheduler.fireAll();
+            if (main->statusItem.title() == (running ? "VPN ON" : "VPN OFF"))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    ConfiguratorSandbox sandbox;
+    KYConfiguratorMain *main = nullptr;
+};
+
+TEST_F(ServiceControl, OnStartsTheDaemonAndLocksTheSettingsOffStopsIt)
+{
+    auto &o = main->outlets;
+    ASSERT_TRUE(tickUntil(false));
+    EXPECT_EQ(main->statusItem.titleColor(), "gray");
+    EXPECT_EQ(o.runVpnButton.selectedSegment(), 1);
+    EXPECT_TRUE(o.Start_ip_L2TP.isEnabled());
+
+    o.runVpnButton.setSelectedSegment(0);
+    main->btChangeStatusVPN();
+    ASSERT_TRUE(tickUntil(true)) << testsupport::readFile(sandbox.system(KYConfiguratorMain::kLogFile));
+    EXPECT_EQ(main->statusItem.titleColor(), "black");
+    EXPECT_EQ(o.runVpnButton.selectedSegment(), 0);
+    for (const vpn::Control *control :
+         {static_cast<const vpn::Control *>(&o.Enable_L2TP), static_cast<const vpn::Control *>(&o.Start_ip_L2TP),
+          static_cast<const vpn::Control *>(&o.Shared_SecretSec), static_cast<const vpn::Control *>(&o.MPPEKeySize),
+          static_cast<const vpn::Control *>(&o.StartVPNatStart),
+          static_cast<const vpn::Control *>(&o.btSaveParamStatus),
+          static_cast<const vpn::Control *>(&o.btLoadFromFile)})
+        EXPECT_FALSE(control->isEnabled());
+    EXPECT_FALSE(o.dnsServersTableController.isEditable());
+    EXPECT_TRUE(o.usersTableController.isEditable());
+    EXPECT_NE(testsupport::readFile(sandbox.system(KYConfiguratorMain::kLogFile))
+                  .find("Listening for connections..."),
+              std::string::npos);
+
+    main->menuStopVPN();
+    ASSERT_TRUE(tickUntil(false));
+    EXPECT_TRUE(o.Start_ip_L2TP.isEnabled());
+    EXPECT_TRUE(o.dnsServersTableController.isEditable());
+    EXPECT_TRUE(o.btSaveParamStatus.isEnabled());
+}
+
+TEST_F(ServiceControl, SegmentMatchingTheStateRunsNothing)
+{
+    const int asked = sandbox.privileges.passwordRequests();
+    main->checkAuthorization();
+    main->menuStopVPN(); // stopped already
+    EXPECT_EQ(sandbox.privileges.passwordRequests(), asked + 1);
+
+    main->menuStartVPN();
+    ASSERT_TRUE(tickUntil(true));
+    const std::string log = testsupport::readFile(sandbox.system(KYConfiguratorMain::kLogFile));
+    main->menuStartVPN(); // running already: no second start
+    EXPECT_EQ(testsupport::readFile(sandbox.system(KYConfiguratorMain::kLogFile)), log);
+}
+
+TEST_F(ServiceControl, RefusedRightsStartNothingAndTheTickShowsTheTruth)
+{
+    sandbox.privileges.setRefuse(true);
+    main->checkAuthorization();
+    main->menuStartVPN();
+    EXPECT_EQ(main->outlets.runVpnButton.selectedSegment(), 0);
+    ASSERT_TRUE(tickUntil(false));
+    EXPECT_EQ(main->outlets.runVpnButton.selectedSegment(), 1);
+}
+
+TEST_F(ServiceControl, BadConfigurationShowsOffWithTheReasonInTheLog)
+{
+    main->outlets.End_ip_L2TP.setStringValue("not an address");
+    sandbox.alerts.answer = true; // save anyway
+    main->saveParam();
+    main->menuStartVPN();
+    EXPECT_TRUE(tickUntil(false));
+    EXPECT_FALSE(testsupport::readFile(sandbox.system(KYConfiguratorMain::kLogFile)).empty());
+}
+
+TEST(ProcessCheck, AnyProcessWhoseNameHoldsVpndCounts)
+{
+    testsupport::TempDir dir;
+    const fs::path copy = dir.path() / "myvpndaemon";
+    fs::copy_file("/bin/sleep", copy);
+    ConfiguratorSandbox sandbox;
+    auto &main = sandbox.make();
+    vpn::ChildProcess child = vpn::ProcessRunner::start(copy.string(), {"5"});
+    ASSERT_TRUE(child.isValid());
+    EXPECT_TRUE(main.controlVPN());
+    ::kill(child.pid(), SIGTERM);
+    child.wait();
+}
+
+TEST(ServiceHelpers, LogAndHelpOpenInTheDesktop)
+{
+    ConfiguratorSandbox sandbox;
+    auto &main = sandbox.make();
+    main.viewLog();
+    main.viewHelp();
+    ASSERT_EQ(sandbox.workspace.opened.size(), 2u);
+    EXPECT_EQ(sandbox.workspace.opened[0], sandbox.system(KYConfiguratorMain::kLogFile).string());
+    EXPECT_TRUE(sandbox.workspace.opened[1].starts_with("https://"));
+}
+
+} // namespace

@@ -114,10 +114,18 @@ std::optional<PlistValue> fromNode(plist_t node, bool xml, std::size_t depth)
     }
     case PLIST_ARRAY: {
         PlistValue::Array items;
-        const std::uint32_t size = plist_array_get_size(node);
-        items.reserve(size);
-        for (std::uint32_t i = 0; i < size; ++i) {
-            auto item = fromNode(plist_array_get_item(node, i), xml, depth + 1);
+        items.reserve(plist_array_get_size(node));
+        // The iterator, not plist_array_get_item: on a parsed array libplist 2.2 finds
+        // the n-th item by walking the list, which makes a large array quadratic.
+        plist_array_iter iter = nullptr;
+        plist_array_new_iter(node, &iter);
+        std::unique_ptr<void, CFree> iterOwner(iter);
+        while (true) {
+            plist_t child = nullptr;
+            plist_array_next_item(node, iter, &child);
+            if (!child)
+                break;
+            auto item = fromNode(child, xml, depth + 1);
             if (!item)
                 return std::nullopt;
             items.push_back(std::move(*item));

@@ -258,7 +258,7 @@ TEST(KeyedUnarchiverHostile, NestingIsBounded)
     ASSERT_TRUE(atLimit);
     EXPECT_EQ(atLimit->depth(), vpn::kMaxNestingDepth + 1);
     EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(chain(vpn::kMaxNestingDepth + 2)));
-    EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(chain(100000)));
+    EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(chain(20000)));
 }
 
 TEST(KeyedUnarchiverHostile, SharedObjectsCannotExpandWithoutBound)

@@ -26,6 +26,9 @@ struct ConfiguratorSandbox
         s.scheduler = &scheduler;
         s.alerts = &alerts;
         s.workspace = &workspace;
+        s.panels = &panels;
+        s.pasteboard = &pasteboard;
+        s.now = [this] { return now; };
         return s;
     }
 
@@ -55,5 +58,8 @@ struct ConfiguratorSandbox
     testsupport::ManualScheduler scheduler;
     testsupport::RecordingAlerts alerts;
     testsupport::RecordingWorkspace workspace;
+    testsupport::ScriptedPanels panels;
+    testsupport::RecordingPasteboard pasteboard;
+    std::time_t now = std::time(nullptr);
     std::unique_ptr<tarnwick::KYConfiguratorMain> main;
 };

@@ -1,0 +1,242 @@
+#include "ConfiguratorSandbox.h"
+#include "KYDataCripto.h"
+#include "KeyedUnarchiver.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using tarnwick::KYConfiguratorMain;
+using testsupport::readFile;
+
+namespace {
+
+/// A server configured and saved through the window, with an ID.
+class ClientConfiguration : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        main = &sandbox.make();
+        main->awakeFromNib();
+        auto &o = main->outlets;
+        o.Enable_L2TP.setState(1);
+        o.Start_ip_L2TP.setStringValue("10.8.0.10");
+        o.End_ip_L2TP.setStringValue("10.8.0.60");
+        o.dnsServersTableController.add();
+        for (auto [user, password] : {std::pair{"anna", "pw-a"}, {"marek", "pw-m"}})
+            o.usersTableController.addObject(std::make_shared<vpn::Users>(user, password));
+        main->setSharedSecretValue("installed secret");
+        main->saveParam();
+        ASSERT_TRUE(sandbox.alerts.errors.empty());
+        main->setStringValueID("the-configurator-id");
+        main->setIpPublicAddress("203.0.113.7");
+        out = sandbox.root.path() / "out";
+        fs::create_directories(out);
+    }
+
+    /// What a client with `id` reads from the text; nothing when it cannot.
+    std::optional<vpn::PlistValue> decode(const std::string &text, const std::string &id)
+    {
+        auto bytes = vpn::KYDataCripto::DataFromStringWithHexBytes(text);
+        if (!bytes)
+            return std::nullopt;
+        auto plain = vpn::KYDataCripto(*bytes).AES256DecryptWithKey(id);
+        if (!plain)
+            return std::nullopt;
+        return vpn::KeyedUnarchiver::unarchiveObjectWithData(*plain);
+    }
+
+    std::vector<std::string> users(const vpn::PlistValue &configuration)
+    {
+        std::vector<std::string> names;
+        for (const auto &account : *configuration.find("usersArray")->asArray())
+            names.push_back(*account.find("User")->asString());
+        return names;
+    }
+
+    void expectNothingStaged()
+    {
+        for (const char *name : {"com.apple.RemoteAccessServers.plist", "users.plist",
+                                 "chap-secrets", "copy_file_perm.sh", "checkCopy"})
+            EXPECT_FALSE(fs::exists(sandbox.workDir() / name)) << name;
+    }
+
+    ConfiguratorSandbox sandbox;
+    KYConfiguratorMain *main = nullptr;
+    fs::path out;
+};
+
+TEST_F(ClientConfiguration, FileForAllUsersCarriesTheInstalledConfiguration)
+{
+    // Unsaved edits are not exported; the window shows the installed secret again.
+    main->setSharedSecretValue("edited, not saved");
+    main->outlets.usersTableController.add();
+    sandbox.panels.saveAnswer = (out / "clients").string();
+    main->saveConfigFileForAllUsers();
+
+    const std::string text = readFile(out / "clients.txt");
+    ASSERT_TRUE(text.starts_with("+") && text.ends_with("-")) << text.substr(0, 20);
+    const auto configuration = decode(text, "the-configurator-id");
+    ASSERT_TRUE(configuration);
+    EXPECT_EQ(users(*configuration), (std::vector<std::string>{"anna", "marek"}));
+    EXPECT_EQ(*configuration->find("sharedSecret")->asString(), "installed secret");
+    EXPECT_EQ(*configuration->find("ipPublicAddress")->asString(), "203.0.113.7");
+    EXPECT_EQ(*configuration->at({"settingDic", "Servers", "com.apple.ppp.l2tp", "IPv4", "DestAddressRanges"})
+                   ->asArray(),
+              (vpn::PlistValue::Array{"10.8.0.10", "10.8.0.60"}));
+    EXPECT_EQ(main->sharedSecretValue(), "installed secret");
+    EXPECT_FALSE(decode(text, "another-id").has_value() &&
+                 decode(text, "another-id")->isDictionary());
+    expectNothingStaged();
+}
+
+TEST_F(ClientConfiguration, MailAndFileHoldTheSameTextForTheSelectedUser)
+{
+    main->outlets.usersTableController.setSelectionIndex(1);
+    sandbox.panels.saveAnswer = (out / "marek.txt").string();
+    main->saveConfigFileForSelectedUser();
+    main->sendConfigFileForSelectedUser();
+
+    ASSERT_EQ(sandbox.workspace.opened.size(), 1u);
+    const std::string url = sandbox.workspace.opened[0];
+    ASSERT_TRUE(url.starts_with("mailto:?&subject=Tarnwick&body=+")) << url.substr(0, 40);
+    const std::string file = readFile(out / "marek.txt");
+    const auto fromMail = decode(url, "the-configurator-id");
+    const auto fromFile = decode(file, "the-configurator-id");
+    ASSERT_TRUE(fromMail && fromFile);
+    EXPECT_EQ(*fromMail, *fromFile);
+    EXPECT_EQ(users(*fromFile), (std::vector<std::string>{"marek"}));
+}
+
+TEST_F(ClientConfiguration, SelectedUserWithoutAnInstalledRowExportsNothing)
+{
+    auto &table = main->outlets.usersTableController;
+    sandbox.panels.saveAnswer = (out / "none.txt").string();
+    for (int row : {-1, 2}) {
+        if (row == 2)
+            table.add(); // an unsaved third row
+        table.setSelectionIndex(row);
+        sandbox.alerts.errors.clear();
+        main->saveConfigFileForSelectedUser();
+        main->sendConfigFileForSelectedUser();
+        EXPECT_FALSE(fs::exists(out / "none.txt")) << row;
+        EXPECT_TRUE(sandbox.workspace.opened.empty()) << row;
+        EXPECT_EQ(sandbox.alerts.errors.size(), 2u) << row;
+    }
+    expectNothingStaged();
+}
+
+TEST_F(ClientConfiguration, EachUserGetsAFileInADatedFolder)
+{
+    sandbox.now = 1336132800; // 2012-05-04 12:00 UTC
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    sandbox.panels.directoryAnswer = out.string();
+    main->saveConfigFileForEachUser();
+    EXPECT_EQ(sandbox.panels.directoryTitles.back(), "Save to Directory");
+    const fs::path dated = out / "2012-05-04";
+    ASSERT_TRUE(fs::is_directory(dated));
+    for (const char *user : {"anna", "marek"}) {
+        const auto configuration = decode(readFile(dated / (std::string(user) + ".txt")),
+                                          "the-configurator-id");
+        ASSERT_TRUE(configuration) << user;
+        EXPECT_EQ(users(*configuration), (std::vector<std::string>{user}));
+    }
+    ::unsetenv("TZ");
+    ::tzset();
+}
+
+TEST_F(ClientConfiguration, ProposedNameFollowsTheSystemVersion)
+{
+    sandbox.now = 1336132800;
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    for (auto [version, proposed] : {std::pair{"10.7", "2012-05-04-Tarnwick"},
+                                     {"10.5", ""},
+                                     {"10.10", ""}}) {
+        sandbox.install("/System/Library/CoreServices/SystemVersion.plist",
+                        std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>"
+                                    "ProductVersion</key><string>") +
+                            version + "</string></dict></plist>");
+        sandbox.panels.saveAnswer.reset();
+        main->saveConfigFileForAllUsers();
+        EXPECT_EQ(sandbox.panels.proposedNames.back(), proposed) << version;
+    }
+    ::unsetenv("TZ");
+    ::tzset();
+}
+
+TEST(ConfigFilePath, TxtEndsTheNameOnce)
+{
+    for (auto [chosen, written] : {std::pair{"/d/name", "/d/name.txt"},
+                                   {"/d/name.txt", "/d/name.txt"},
+                                   {"/d/name.txt.txt", "/d/name.txt"},
+                                   {"/d/name.TXT", "/d/name.TXT.txt"},
+                                   {"/d/dir.txt/name", "/d/dir.txt/name.txt"}})
+        EXPECT_EQ(KYConfiguratorMain::configFilePath(chosen), written) << chosen;
+}
+
+TEST_F(ClientConfiguration, ImportWithTheSameIDRestoresTheServer)
+{
+    sandbox.panels.saveAnswer = (out / "all").string();
+    main->saveConfigFileForAllUsers();
+    const std::string installedSettings =
+        readFile(sandbox.system(KYConfiguratorMain::kRemoteAccessFile));
+
+    // The server then changes; the import puts the exported state back.
+    main->outlets.usersTableController.removeAll();
+    main->outlets.Start_ip_L2TP.setStringValue("10.9.9.9");
+    main->setSharedSecretValue("changed");
+    main->saveParam();
+
+    sandbox.panels.openAnswer = (out / "all.txt").string();
+    main->loadFromFile();
+    EXPECT_TRUE(sandbox.alerts.errors.empty());
+    EXPECT_EQ(readFile(sandbox.system(KYConfiguratorMain::kRemoteAccessFile)), installedSettings);
+    EXPECT_EQ(readFile(sandbox.system(KYConfiguratorMain::kChapSecretsFile)),
+              "\"anna\" * \"pw-a\" * \n\"marek\" * \"pw-m\" * \n");
+    EXPECT_EQ(main->getPasswordKeychain(), "installed secret");
+    EXPECT_EQ(main->outlets.usersTableController.count(), 2u);
+    EXPECT_EQ(main->outlets.Start_ip_L2TP.stringValue(), "10.8.0.10");
+    expectNothingStaged();
+}
+
+TEST_F(ClientConfiguration, ImportOfAWrongOrDamagedFileChangesNothing)
+{
+    sandbox.panels.saveAnswer = (out / "all").string();
+    main->saveConfigFileForAllUsers();
+    const std::string good = readFile(out / "all.txt");
+    const std::string settings = readFile(sandbox.system(KYConfiguratorMain::kRemoteAccessFile));
+
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"wrong id", good},
+        {"no markers", "just some text"},
+        {"cut short", good.substr(0, good.size() / 2) + "-"},
+        {"empty payload", "+-"},
+        {"not hex", "+ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ-"},
+    };
+    for (const auto &[name, content] : files) {
+        testsupport::writeFile(out / "bad.txt", content);
+        main->setStringValueID(name == "wrong id" ? "another-id" : "the-configurator-id");
+        main->outlets.Start_ip_L2TP.setStringValue("window edit");
+        sandbox.alerts.errors.clear();
+        sandbox.panels.openAnswer = (out / "bad.txt").string();
+        main->loadFromFile();
+        ASSERT_EQ(sandbox.alerts.errors.size(), 1u) << name;
+        EXPECT_EQ(sandbox.alerts.errors[0], "ID Tarnwick is not correct") << name;
+        EXPECT_EQ(readFile(sandbox.system(KYConfiguratorMain::kRemoteAccessFile)), settings);
+        EXPECT_EQ(main->outlets.Start_ip_L2TP.stringValue(), "window edit");
+        EXPECT_EQ(main->getPasswordKeychain(), "installed secret");
+    }
+}
+
+TEST_F(ClientConfiguration, CancelledDialogsDoNothing)
+{
+    main->saveConfigFileForAllUsers();
+    main->saveConfigFileForEachUser();
+    main->loadFromFile();
+    EXPECT_TRUE(sandbox.alerts.errors.empty());
+    EXPECT_TRUE(fs::is_empty(out));
+}
+
+} // namespace

@@ -107,6 +107,27 @@ void ConfiguratorController::connectActions()
     connect(ui.btGenSharedSecret, &QPushButton::clicked, this,
             [&main] { main.GenSharedSecret(); });
 
+    connect(ui.btGenID, &QPushButton::clicked, this, [&main] { main.genID(); });
+    connect(ui.btCopyID, &QPushButton::clicked, this, [&main] { main.copyID(); });
+    connect(ui.showID, &QCheckBox::clicked, this, [&main] { main.changeShowID(); });
+    connect(ui.stringTextID, &QLineEdit::editingFinished, this,
+            [&main] { main.changeStringValueID(); });
+    connect(ui.stringTextSecID, &QLineEdit::editingFinished, this,
+            [&main] { main.changeStringValueID(); });
+
+    connect(ui.btSaveConfigAll, &QPushButton::clicked, this,
+            [&main] { main.saveConfigFileForAllUsers(); });
+    connect(ui.btSaveConfigSelected, &QPushButton::clicked, this,
+            [&main] { main.saveConfigFileForSelectedUser(); });
+    connect(ui.btSaveConfigEach, &QPushButton::clicked, this,
+            [&main] { main.saveConfigFileForEachUser(); });
+    connect(ui.btSendConfigAll, &QPushButton::clicked, this,
+            [&main] { main.sendConfigFileForAllUsers(); });
+    connect(ui.btSendConfigSelected, &QPushButton::clicked, this,
+            [&main] { main.sendConfigFileForSelectedUser(); });
+    connect(ui.btLoadFromFile, &QPushButton::clicked, this, [&main] { main.loadFromFile(); });
+    connect(ui.btHelp, &QPushButton::clicked, this, [&main] { main.viewHelp(); });
+
     connect(ui.btLoadParamStatus, &QPushButton::clicked, this, [&main] { main.readParam(); });
     connect(ui.btSaveParamStatus, &QPushButton::clicked, this, [&main] { main.saveParam(); });
     connect(ui.btViewLog, &QPushButton::clicked, this, [&main] { main.viewLog(); });

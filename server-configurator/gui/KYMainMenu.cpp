@@ -24,4 +24,9 @@ void KYMainMenu::showWindowGonfigurator(const void *)
     m_main.outlets.windowConfigurator.makeKeyAndOrderFront();
 }
 
+void KYMainMenu::viewHelp(const void *sender)
+{
+    m_main.viewHelp(sender);
+}
+
 } // namespace tarnwick

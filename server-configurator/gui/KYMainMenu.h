@@ -20,6 +20,7 @@ public:
 
     void awakeFromNib();
     void showWindowGonfigurator(const void *sender = nullptr);
+    void viewHelp(const void *sender = nullptr);
 
     ConfiguratorController *configuratorController() const { return m_configuratorController.get(); }
 

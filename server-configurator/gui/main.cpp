@@ -4,6 +4,7 @@
 #include "KYMainMenu.h"
 #include "PrivilegedExecutor.h"
 #include "QtAlerts.h"
+#include "QtPanels.h"
 #include "QtScheduler.h"
 #include "SettingsUserDefaults.h"
 #include "StatusMenu.h"
@@ -46,6 +47,9 @@ int main(int argc, char *argv[])
     services.paths = parser.isSet(rootOption)
                          ? vpn::SystemPaths::fromArguments(argc, argv)
                          : vpn::SystemPaths::fromEnvironment();
+    // The helper programs started without sudo (the sandbox) find the same root.
+    if (services.paths.isSandboxed())
+        qputenv("VPN_SYSTEM_ROOT", QByteArray::fromStdString(services.paths.root()));
     const auto mode = parser.isSet(privilegesOption)
                           ? vpn::privilegeModeFromText(parser.value(privilegesOption).toStdString())
                           : vpn::privilegeModeFromEnvironment();
@@ -54,6 +58,10 @@ int main(int argc, char *argv[])
     vpn::QtScheduler scheduler;
     vpn::QtAlerts alerts;
     vpn::QtWorkspace workspace;
+    vpn::QtPanels panels;
+    vpn::QtPasteboard pasteboard;
+    services.panels = &panels;
+    services.pasteboard = &pasteboard;
     services.alerts = &alerts;
     services.workspace = &workspace;
     services.privileges = privileges.get();
@@ -65,6 +73,7 @@ int main(int argc, char *argv[])
     tarnwick::KYMainMenu mainMenu(configurator);
     mainMenu.awakeFromNib();
     alerts.setWindow(mainMenu.configuratorController());
+    panels.setWindow(mainMenu.configuratorController());
 
     if (parser.isSet(screenshotOption)) {
         const QString file = parser.value(screenshotOption);

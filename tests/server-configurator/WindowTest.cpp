@@ -3,6 +3,7 @@
 #include "ConfiguratorController.h"
 #include "ConfiguratorSandbox.h"
 #include "KYMainMenu.h"
+#include "ProcessRunner.h"
 #include "StatusMenu.h"
 #include "ui_Configurator.h"
 
@@ -10,6 +11,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -172,6 +175,127 @@ TEST_F(ConfiguratorWindow, EveryControlHasANameAPersonUnderstands)
         }
         EXPECT_FALSE(name.isEmpty()) << widget->objectName().toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+/// The window on a sandbox seeded with a realistic installed server, as the demo
+/// command makes it.
+class WindowEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const fs::path seed = fs::path(std::getenv("SUITE_SOURCE_DIR")) / "scripts/sandbox-seed";
+        sandbox.install(tarnwick::KYConfiguratorMain::kRemoteAccessFile,
+                        testsupport::readFile(seed / "com.apple.RemoteAccessServers.plist"));
+        sandbox.install(tarnwick::KYConfiguratorMain::kUsersFile,
+                        testsupport::readFile(seed / "users.plist"));
+        sandbox.install(tarnwick::KYConfiguratorMain::kChapSecretsFile,
+                        testsupport::readFile(seed / "chap-secrets"));
+        sandbox.install(tarnwick::KYConfiguratorMain::kHostconfigFile,
+                        testsupport::readFile(seed / "hostconfig"));
+        {
+            tarnwick::KYConfiguratorMain seeder(sandbox.services());
+            seeder.setSharedSecretValue("seeded secret");
+            seeder.setSharedSecret();
+        }
+        main = &sandbox.make();
+        statusMenu = std::make_unique<tarnwick::StatusMenu>(*main);
+        mainMenu = std::make_unique<tarnwick::KYMainMenu>(*main);
+        mainMenu->awakeFromNib();
+        window = mainMenu->configuratorController();
+    }
+
+    void TearDown() override
+    {
+        ::setenv("VPN_SYSTEM_ROOT", sandbox.root.str().c_str(), 1);
+        vpn::ProcessRunner::run(vpn::SystemPaths::executableDir() + "/vpnd-simulator", {"--stop"});
+        ::unsetenv("VPN_SYSTEM_ROOT");
+        mainMenu.reset();
+        statusMenu.reset();
+    }
+
+    bool tickUntil(const char *title)
+    {
+        for (int i = 0; i < 50; ++i) {
+            sandbox.scheduler.fireAll();
+            if (main->statusItem.title() == title)
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+
+    Ui::Configurator &ui() { return window->ui(); }
+
+    ConfiguratorSandbox sandbox;
+    tarnwick::KYConfiguratorMain *main = nullptr;
+    std::unique_ptr<tarnwick::StatusMenu> statusMenu;
+    std::unique_ptr<tarnwick::KYMainMenu> mainMenu;
+    tarnwick::ConfiguratorController *window = nullptr;
+};
+
+QStringList columnTexts(QTableView *table, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        texts << table->model()->index(row, column).data(Qt::EditRole).toString();
+    return texts;
+}
+
+TEST_F(WindowEndToEnd, StartUpFillsTheWindowSaveInstallsAndOnOffDriveTheDaemon)
+{
+    // Filled from the installed files.
+    EXPECT_TRUE(ui().Enable_L2TP->isChecked());
+    EXPECT_FALSE(ui().Enable_PPTP->isChecked());
+    EXPECT_EQ(ui().Start_ip_L2TP->text(), QStringLiteral("10.8.0.10"));
+    EXPECT_EQ(ui().End_ip_PPTP->text(), QStringLiteral("10.8.1.60"));
+    EXPECT_TRUE(ui().MPPEKeySize->isChecked());
+    EXPECT_TRUE(ui().StartVPNatStart->isChecked());
+    EXPECT_EQ(columnTexts(ui().dnsServersTable, 0),
+              (QStringList{QStringLiteral("192.0.2.53"), QStringLiteral("198.51.100.53")}));
+    EXPECT_EQ(columnTexts(ui().domainsTable, 0), QStringList{QStringLiteral("office.example.org")});
+    EXPECT_EQ(columnTexts(ui().usersTable, 0),
+              (QStringList{QStringLiteral("anna"), QStringLiteral("marek"),
+                           QStringLiteral("office-laptop")}));
+    EXPECT_EQ(ui().Shared_SecretSec->text(), QStringLiteral("seeded secret"));
+
+    // Edit, save: the files follow.
+    ui().Enable_PPTP->click();
+    ui().End_ip_L2TP->setText(QStringLiteral("10.8.0.99"));
+    ui().StartVPNatStart->click();
+    ui().usersTable->selectRow(0);
+    QTest::mouseClick(ui().btRemoveUsers, Qt::LeftButton);
+    QTest::mouseClick(ui().btSaveParamStatus, Qt::LeftButton);
+    EXPECT_TRUE(sandbox.alerts.errors.empty());
+    const std::string settings =
+        testsupport::readFile(sandbox.system(tarnwick::KYConfiguratorMain::kRemoteAccessFile));
+    EXPECT_NE(settings.find("<string>10.8.0.99</string>"), std::string::npos);
+    EXPECT_NE(settings.find("<string>com.apple.ppp.pptp</string>"), std::string::npos);
+    EXPECT_EQ(testsupport::readFile(sandbox.system(tarnwick::KYConfiguratorMain::kChapSecretsFile)),
+              "\"marek\" * \"Pz8cVn1QyR5tGb6Jw2Ke\" * \n"
+              "\"office-laptop\" * \"Hx3Lf7Ds9Wq2Mb5Nc8Tr\" * \n");
+    EXPECT_EQ(testsupport::readFile(sandbox.system(tarnwick::KYConfiguratorMain::kHostconfigFile))
+                  .find("VPNSERVER=-YES-"),
+              std::string::npos);
+
+    // ON starts the daemon; the tick shows it and locks the settings.
+    ASSERT_TRUE(tickUntil("VPN OFF"));
+    QTest::mouseClick(ui().runVpnButtonOn, Qt::LeftButton);
+    ASSERT_TRUE(tickUntil("VPN ON"));
+    EXPECT_TRUE(ui().runVpnButtonOn->isChecked());
+    EXPECT_FALSE(ui().Start_ip_L2TP->isEnabled());
+    EXPECT_FALSE(ui().btSaveParamStatus->isEnabled());
+    EXPECT_TRUE(ui().btAddUsers->isEnabled());
+
+    // OFF stops it and unlocks them.
+    QTest::mouseClick(ui().runVpnButtonOff, Qt::LeftButton);
+    ASSERT_TRUE(tickUntil("VPN OFF"));
+    EXPECT_TRUE(ui().Start_ip_L2TP->isEnabled());
+    EXPECT_TRUE(ui().btSaveParamStatus->isEnabled());
 }
 
 } // namespace

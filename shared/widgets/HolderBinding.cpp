@@ -247,14 +247,14 @@ QVariant ArrayTableModel::data(const QModelIndex &index, int role) const
     const ListEntry *entry = m_holder.entryAt(static_cast<size_t>(index.row()));
     if (!entry || index.column() >= columnCount())
         return {};
-    const auto &spec = m_columns[static_cast<size_t>(index.column())];
-    const QString value = QString::fromStdString(entry->valueForKey(spec.key));
+    const auto &column = m_columns[static_cast<size_t>(index.column())];
+    const QString value = QString::fromStdString(entry->valueForKey(column.key));
     if (role == Qt::EditRole)
         return value;
     if (role == Qt::DisplayRole)
-        return spec.masked ? QString(value.size(), QChar(0x2022)) : value;
+        return column.masked ? QString(value.size(), QChar(0x2022)) : value;
     if (role == Qt::AccessibleTextRole)
-        return spec.masked ? tr("hidden") : value;
+        return column.masked ? tr("hidden") : value;
     return {};
 }
 
@@ -262,8 +262,8 @@ bool ArrayTableModel::setData(const QModelIndex &index, const QVariant &value, i
 {
     if (role != Qt::EditRole || !index.isValid() || !m_holder.isEditable())
         return false;
-    const auto &spec = m_columns[static_cast<size_t>(index.column())];
-    return m_holder.setValueAt(static_cast<size_t>(index.row()), spec.key,
+    const auto &column = m_columns[static_cast<size_t>(index.column())];
+    return m_holder.setValueAt(static_cast<size_t>(index.row()), column.key,
                                value.toString().toStdString());
 }
 

@@ -235,8 +235,13 @@ TEST_F(Writing, RefusedRightsChangeNothingAndSaySo)
     sandbox.privileges.setRefuse(true);
     main->checkAuthorization(); // drops the rights gained by the first save
     main->outlets.Start_ip_L2TP.setStringValue("10.8.0.20");
+    main->outlets.StartVPNatStart.setState(1);
+    main->setSharedSecretValue("refused secret");
     main->saveParam();
     EXPECT_TRUE(installed(KYConfiguratorMain::kRemoteAccessFile) == before);
+    EXPECT_FALSE(fs::exists(sandbox.system(KYConfiguratorMain::kHostconfigFile)));
+    sandbox.privileges.setRefuse(false);
+    EXPECT_EQ(main->getPasswordKeychain(), "saved secret");
     ASSERT_EQ(sandbox.alerts.errors.size(), 1u);
     EXPECT_NE(sandbox.alerts.errors[0].find("could not be installed"), std::string::npos);
     expectNothingStaged();

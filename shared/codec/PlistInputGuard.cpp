@@ -33,6 +33,7 @@ struct BinaryObject
     std::uint64_t payloadBytes = 0;
     // For a dictionary the keys come first; see isKeyString.
     std::uint64_t keyCount = 0;
+    std::optional<double> date;
     std::vector<std::uint64_t> children;
 };
 
@@ -135,6 +136,7 @@ public:
             if (!std::isfinite(seconds) || seconds <= std::numeric_limits<std::int32_t>::min() ||
                 seconds >= std::numeric_limits<std::int32_t>::max())
                 return std::nullopt;
+            result.date = seconds;
             return result;
         }
         case 0x4:
@@ -210,7 +212,7 @@ private:
 } // namespace
 
 bool binaryPlistWithinBounds(std::span<const std::uint8_t> bytes, std::size_t maxDepth,
-                             std::uint64_t budget)
+                             std::uint64_t budget, std::vector<double> *dates)
 {
     BinaryScan scan(bytes);
     if (!scan.readTrailer())
@@ -240,6 +242,8 @@ bool binaryPlistWithinBounds(std::span<const std::uint8_t> bytes, std::size_t ma
         if (!object)
             return false;
         state[index] = Open;
+        if (dates && object->date)
+            dates->push_back(*object->date);
         const std::uint64_t own = kObjectCost + object->payloadBytes;
         stack.push_back(Frame{index, std::move(*object), 0, own, 0});
         return true;

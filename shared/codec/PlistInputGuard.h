@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace vpn::detail {
 
@@ -15,8 +16,10 @@ namespace vpn::detail {
 /// offset table and every reachable object lie inside the input, references point
 /// at existing objects, no object reaches itself, nesting stays within maxDepth and
 /// the fully expanded tree costs at most budget (64 per object plus its payload bytes).
+/// When dates is given, it receives the exact value (seconds since 2001) of every
+/// reachable date object, each object once.
 bool binaryPlistWithinBounds(std::span<const std::uint8_t> bytes, std::size_t maxDepth,
-                             std::uint64_t budget);
+                             std::uint64_t budget, std::vector<double> *dates = nullptr);
 
 /// True when no XML element nesting in the text can exceed maxDepth. The count is an
 /// upper bound: it never assumes a tag closes where the XML parser might not.

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <locale.h>
 #include <limits>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,7 +66,57 @@ private:
 
 // --- reading -------------------------------------------------------------------
 
-std::optional<PlistValue> fromNode(plist_t node, bool xml, std::size_t depth)
+// libplist 2.2 hands out a date as whole seconds (cut toward zero) and microseconds
+// made positive and cut, so 0.5 s before 2001 reads as 0.5 s after it, and every
+// date loses what lies below a microsecond. The exact values come from the bounds
+// scan of the binary input; this table finds them again from libplist's pair.
+class DateTable
+{
+public:
+    explicit DateTable(const std::vector<double> &exact)
+    {
+        for (const double value : exact)
+            m_byPair[pairOf(value)].push_back(value);
+    }
+
+    // The one exact date behind libplist's pair; nothing when none or several differ.
+    std::optional<double> find(std::int32_t sec, std::int32_t usec) const
+    {
+        if (const auto exact = unique(sec, {usec}))
+            return exact;
+        // In case libplist's rounding differs from ours by one.
+        return unique(sec, {usec - 1, usec + 1});
+    }
+
+private:
+    static std::pair<std::int32_t, std::int32_t> pairOf(double value)
+    {
+        const double whole = std::trunc(value);
+        return {static_cast<std::int32_t>(whole),
+                static_cast<std::int32_t>(std::fabs(value - whole) * 1e6)};
+    }
+
+    std::optional<double> unique(std::int32_t sec, std::initializer_list<std::int32_t> usecs) const
+    {
+        std::optional<double> found;
+        for (const std::int32_t usec : usecs) {
+            const auto it = m_byPair.find({sec, usec});
+            if (it == m_byPair.end())
+                continue;
+            for (const double value : it->second) {
+                if (found && *found != value)
+                    return std::nullopt;
+                found = value;
+            }
+        }
+        return found;
+    }
+
+    std::map<std::pair<std::int32_t, std::int32_t>, std::vector<double>> m_byPair;
+};
+
+std::optional<PlistValue> fromNode(plist_t node, bool xml, const DateTable *dates,
+                                   std::size_t depth)
 {
     if (!node || depth > kMaxNestingDepth)
         return std::nullopt;
@@ -105,6 +156,13 @@ std::optional<PlistValue> fromNode(plist_t node, bool xml, std::size_t depth)
     case PLIST_DATE: {
         std::int32_t sec = 0, usec = 0;
         plist_get_date_val(node, &sec, &usec);
+        if (dates) {
+            const auto exact = dates->find(sec, usec);
+            if (!exact)
+                return std::nullopt;
+            return PlistValue(PlistDate{*exact});
+        }
+        // XML dates hold whole seconds, so the pair is exact there.
         return PlistValue(PlistDate{static_cast<double>(sec) + static_cast<double>(usec) / 1e6});
     }
     case PLIST_UID: {
@@ -125,7 +183,7 @@ std::optional<PlistValue> fromNode(plist_t node, bool xml, std::size_t depth)
             plist_array_next_item(node, iter, &child);
             if (!child)
                 break;
-            auto item = fromNode(child, xml, depth + 1);
+            auto item = fromNode(child, xml, dates, depth + 1);
             if (!item)
                 return std::nullopt;
             items.push_back(std::move(*item));
@@ -146,7 +204,7 @@ std::optional<PlistValue> fromNode(plist_t node, bool xml, std::size_t depth)
                 break;
             if (!key || !detail::isValidUtf8(key.get()))
                 return std::nullopt;
-            auto value = fromNode(item, xml, depth + 1);
+            auto value = fromNode(item, xml, dates, depth + 1);
             if (!value)
                 return std::nullopt;
             // A repeated key has no single meaning; refuse rather than pick one.
@@ -213,10 +271,12 @@ PlistHandle toNode(const PlistValue &value, bool xml, std::size_t depth)
         const double seconds = value.asDate()->secondsSinceReferenceDate;
         if (!std::isfinite(seconds))
             return nullptr;
-        double whole = std::floor(seconds);
+        // Split toward zero, the way libplist joins the parts again, so that a date on
+        // the microsecond grid is written exactly.
+        double whole = std::trunc(seconds);
         double micro = std::round((seconds - whole) * 1e6);
-        if (micro >= 1e6) {
-            whole += 1;
+        if (std::fabs(micro) >= 1e6) {
+            whole += micro > 0 ? 1 : -1;
             micro = 0;
         }
         if (whole < std::numeric_limits<std::int32_t>::min() ||
@@ -263,10 +323,13 @@ std::optional<PlistValue> PropertyList::read(std::span<const std::uint8_t> bytes
     const auto size = static_cast<std::uint32_t>(bytes.size());
     plist_t root = nullptr;
     bool xml = false;
+    std::optional<DateTable> dates;
     if (std::string_view(data, bytes.size()).starts_with(kBinaryMagic)) {
+        std::vector<double> exactDates;
         if (!detail::binaryPlistWithinBounds(bytes, kMaxNestingDepth,
-                                             detail::expansionBudget(bytes.size())))
+                                             detail::expansionBudget(bytes.size()), &exactDates))
             return std::nullopt;
+        dates.emplace(exactDates);
         plist_from_bin(data, size, &root);
     } else {
         // The document element <plist> and a scalar's own element add two levels.
@@ -279,7 +342,7 @@ std::optional<PlistValue> PropertyList::read(std::span<const std::uint8_t> bytes
         xml = true;
     }
     PlistHandle owner(root);
-    return fromNode(root, xml, 0);
+    return fromNode(root, xml, dates ? &*dates : nullptr, 0);
 }
 
 std::optional<PlistValue> PropertyList::read(std::string_view bytes)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -208,6 +209,36 @@ TEST(PropertyListRead, RealsReadTheSameUnderACommaDecimalLocale)
     EXPECT_EQ(value, PlistValue(PlistValue::Array{2.5}));
     ASSERT_TRUE(xml);
     EXPECT_EQ(PropertyList::read(*xml), PlistValue(PlistValue::Array{2.5}));
+}
+
+TEST(PropertyListRead, BinaryDatesKeepSignAndFraction)
+{
+    // libplist 2.2 alone reads -0.5 s as +0.5 s and cuts every date to whole microseconds.
+    for (const double seconds : {-0.5, 0.5, -1.25, -8113.697918, -0.000001, 357696000.123456}) {
+        const PlistValue value = PlistValue::Array{PlistDate{seconds}};
+        const auto ours = PropertyList::write(value, Format::Binary);
+        ASSERT_TRUE(ours);
+        EXPECT_EQ(PropertyList::read(*ours), value) << seconds;
+
+        // python3 keeps microseconds: compare with what it reads and writes to that precision.
+        const std::string dumped = pythonDump(*ours);
+        const double seenByPython = std::stod(dumped.substr(dumped.find(':') + 1));
+        EXPECT_NEAR(seenByPython, seconds, 1e-6) << dumped;
+        char json[64];
+        std::snprintf(json, sizeof json, "[{\"$date\": %.6f}]", seconds);
+        const auto theirs = PropertyList::read(pythonMake(json, "binary"));
+        ASSERT_TRUE(theirs) << json;
+        EXPECT_NEAR(theirs->asArray()->at(0).asDate()->secondsSinceReferenceDate, seconds, 1e-6) << json;
+    }
+}
+
+TEST(PropertyListWrite, BinaryDatesKeepMicroseconds)
+{
+    const auto bytes = PropertyList::write(PlistValue::Array{PlistDate{-8113.6979184}}, Format::Binary);
+    ASSERT_TRUE(bytes);
+    const auto back = PropertyList::read(*bytes);
+    ASSERT_TRUE(back);
+    EXPECT_NEAR(back->asArray()->at(0).asDate()->secondsSinceReferenceDate, -8113.697918, 1e-9);
 }
 
 TEST(PropertyListWrite, RoundTripsBothFormsIncludingUids)

@@ -3,9 +3,12 @@
 #include "KYConfiguratorMain.h"
 #include "ManualScheduler.h"
 #include "PrivilegedExecutorSandbox.h"
+#include "ProcessRunner.h"
 #include "RecordingAlerts.h"
 #include "TempDir.h"
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 
 /// A configurator on a sandbox system root in a temporary folder, with memory
@@ -50,6 +53,42 @@ struct ConfiguratorSandbox
     void install(const char *serverPath, const std::string &content) const
     {
         testsupport::writeFile(system(serverPath), content);
+    }
+
+    /// Fills the window with a working L2TP server (two accounts, a DNS server, a
+    /// shared secret) and saves it, as an administrator would.
+    void saveWorkingServer()
+    {
+        auto &o = main->outlets;
+        o.Enable_L2TP.setState(1);
+        o.Start_ip_L2TP.setStringValue("10.8.0.10");
+        o.End_ip_L2TP.setStringValue("10.8.0.60");
+        o.dnsServersTableController.add();
+        for (auto [user, password] : {std::pair{"anna", "pw-a"}, {"marek", "pw-m"}})
+            o.usersTableController.addObject(std::make_shared<vpn::Users>(user, password));
+        main->setSharedSecretValue("installed secret");
+        main->saveParam();
+    }
+
+    /// Fires the status timer until the status item reads `title`, for a few seconds
+    /// at most (the daemon starts and stops in the background). `wait` passes time.
+    bool tickUntil(const std::string &title, const std::function<void()> &wait)
+    {
+        for (int i = 0; i < 50; ++i) {
+            scheduler.fireAll();
+            if (main->statusItem.title() == title)
+                return true;
+            wait();
+        }
+        return false;
+    }
+
+    /// Stops this sandbox's daemon, if one runs; nothing of the test outlives it.
+    void stopDaemon()
+    {
+        ::setenv("VPN_SYSTEM_ROOT", root.str().c_str(), 1);
+        vpn::ProcessRunner::run(vpn::SystemPaths::executableDir() + "/vpnd-simulator", {"--stop"});
+        ::unsetenv("VPN_SYSTEM_ROOT");
     }
 
     testsupport::TempDir root;

@@ -18,15 +18,7 @@ protected:
     {
         main = &sandbox.make();
         main->awakeFromNib();
-        auto &o = main->outlets;
-        o.Enable_L2TP.setState(1);
-        o.Start_ip_L2TP.setStringValue("10.8.0.10");
-        o.End_ip_L2TP.setStringValue("10.8.0.60");
-        o.dnsServersTableController.add();
-        for (auto [user, password] : {std::pair{"anna", "pw-a"}, {"marek", "pw-m"}})
-            o.usersTableController.addObject(std::make_shared<vpn::Users>(user, password));
-        main->setSharedSecretValue("installed secret");
-        main->saveParam();
+        sandbox.saveWorkingServer();
         ASSERT_TRUE(sandbox.alerts.errors.empty());
         main->setStringValueID("the-configurator-id");
         main->setIpPublicAddress("203.0.113.7");

@@ -11,11 +11,6 @@ using tarnwick::KYConfiguratorMain;
 
 namespace {
 
-std::string simulator()
-{
-    return vpn::SystemPaths::executableDir() + "/vpnd-simulator";
-}
-
 /// A configurator whose window holds a working configuration, saved to the sandbox.
 class ServiceControl : public ::testing::Test
 {
@@ -24,35 +19,17 @@ protected:
     {
         main = &sandbox.make();
         main->awakeFromNib();
-        auto &o = main->outlets;
-        o.Enable_L2TP.setState(1);
-        o.Start_ip_L2TP.setStringValue("10.8.0.10");
-        o.End_ip_L2TP.setStringValue("10.8.0.60");
-        o.usersTableController.addObject(std::make_shared<vpn::Users>("anna", "pw1"));
-        main->setSharedSecretValue("secret");
-        main->saveParam();
+        sandbox.saveWorkingServer();
         ASSERT_TRUE(sandbox.alerts.errors.empty());
     }
 
-    void TearDown() override
-    {
-        // Whatever happened, no daemon of this sandbox outlives the test.
-        ::setenv("VPN_SYSTEM_ROOT", sandbox.root.str().c_str(), 1);
-        vpn::ProcessRunner::run(simulator(), {"--stop"});
-        ::unsetenv("VPN_SYSTEM_ROOT");
-    }
+    void TearDown() override { sandbox.stopDaemon(); }
 
-    /// Ticks the status timer until the daemon shows the wanted state, for at most
-    /// a few seconds (the daemon starts in the background).
     bool tickUntil(bool running)
     {
-        for (int i = 0; i < 50; ++i) {
-            sandbox.scheduler.fireAll();
-            if (main->statusItem.title() == (running ? "VPN ON" : "VPN OFF"))
-                return true;
+        return sandbox.tickUntil(running ? "VPN ON" : "VPN OFF", [] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        });
     }
 
     ConfiguratorSandbox sandbox;

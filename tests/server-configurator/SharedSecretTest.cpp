@@ -1,4 +1,6 @@
+#include "AtomicFile.h"
 #include "ConfiguratorSandbox.h"
+#include "ProcessRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -119,24 +121,37 @@ TEST(SharedSecret, NeverSeenInTheProcessList)
     std::atomic<bool> done{false};
     std::atomic<int> scans{0};
     std::atomic<bool> seen{false};
+    // A process that does show a text in its arguments proves the watcher can see one.
+    const std::string control = "Wv3control-argument";
+    std::atomic<bool> seenControl{false};
     std::thread watcher([&] {
         while (!done) {
-            for (const auto &entry : fs::directory_iterator("/proc")) {
-                const std::string cmdline =
-                    testsupport::readFile(entry.path() / "cmdline");
+            std::error_code error;
+            for (fs::directory_iterator it("/proc", error), end; !error && it != end;
+                 it.increment(error)) {
+                const std::string name = it->path().filename().string();
+                if (name.find_first_not_of("0123456789") != std::string::npos)
+                    continue;
+                // Processes come and go while we look: a vanished one reads as "".
+                const std::string cmdline = vpn::readWholeFile(it->path().string() + "/cmdline");
                 if (cmdline.find(secret) != std::string::npos)
                     seen = true;
+                if (cmdline.find(control) != std::string::npos)
+                    seenControl = true;
             }
             ++scans;
         }
     });
+    auto visible = vpn::ProcessRunner::start("/bin/sh", {"-c", "sleep 0.5", control});
     for (int i = 0; i < 5; ++i) {
         main.setSharedSecretValue(secret);
         main.setSharedSecret();
     }
+    visible.wait();
     done = true;
     watcher.join();
     EXPECT_GT(scans.load(), 0);
+    EXPECT_TRUE(seenControl.load());
     EXPECT_FALSE(seen.load());
     EXPECT_EQ(main.getPasswordKeychain(), secret);
 }

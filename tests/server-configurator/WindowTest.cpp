@@ -3,7 +3,6 @@
 #include "ConfiguratorController.h"
 #include "ConfiguratorSandbox.h"
 #include "KYMainMenu.h"
-#include "ProcessRunner.h"
 #include "StatusMenu.h"
 #include "ui_Configurator.h"
 
@@ -211,22 +210,14 @@ protected:
 
     void TearDown() override
     {
-        ::setenv("VPN_SYSTEM_ROOT", sandbox.root.str().c_str(), 1);
-        vpn::ProcessRunner::run(vpn::SystemPaths::executableDir() + "/vpnd-simulator", {"--stop"});
-        ::unsetenv("VPN_SYSTEM_ROOT");
+        sandbox.stopDaemon();
         mainMenu.reset();
         statusMenu.reset();
     }
 
     bool tickUntil(const char *title)
     {
-        for (int i = 0; i < 50; ++i) {
-            sandbox.scheduler.fireAll();
-            if (main->statusItem.title() == title)
-                return true;
-            QTest::qWait(100);
-        }
-        return false;
+        return sandbox.tickUntil(title, [] { QTest::qWait(100); });
     }
 
     Ui::Configurator &ui() { return window->ui(); }

@@ -1,0 +1,127 @@
+#include "AtomicFile.h"
+#include "PrivilegedExecutorLinux.h"
+#include "ProcessRunner.h"
+#include "SettingsUserDefaults.h"
+#include "ShellQuote.h"
+#include "SystemPaths.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vpn;
+
+namespace {
+
+TEST(SystemPathsTest, ServerNamesMapToLinuxPlacesUnderTheRoot)
+{
+    const SystemPaths real;
+    EXPECT_EQ(real.map("/private/etc/ppp/chap-secrets"), "/etc/ppp/chap-secrets");
+    EXPECT_EQ(real.map("/Library/Keychains/System.keychain"), "/etc/vpnd/System.keychain");
+
+    const SystemPaths sandbox("/tmp/box/");
+    EXPECT_EQ(sandbox.root(), "/tmp/box");
+    EXPECT_EQ(sandbox.map("/private/etc/ppp/chap-secrets"), "/tmp/box/etc/ppp/chap-secrets");
+    // Paths the table does not know keep their name, under the root.
+    EXPECT_EQ(sandbox.map("/var/run/thing"), "/tmp/box/var/run/thing");
+    // Programs are the machine's own even in a sandbox.
+    EXPECT_EQ(sandbox.map("/usr/sbin/chown"), "/bin/chown");
+    EXPECT_EQ(sandbox.map("/bin/sh"), "/bin/sh");
+    EXPECT_EQ(SystemPaths("/").root(), "");
+
+    EXPECT_EQ(SystemPaths::groupName("wheel"), "root");
+    EXPECT_EQ(SystemPaths::groupName("staff"), "staff");
+}
+
+TEST(SystemPathsTest, RootComesFromTheArgumentsBeforeTheEnvironment)
+{
+    ::setenv("VPN_SYSTEM_ROOT", "/from/env", 1);
+    const char *withFlag[] = {"prog", "--system-root", "/from/flag"};
+    const char *withEquals[] = {"prog", "--system-root=/from/equals"};
+    const char *without[] = {"prog", "--other"};
+    EXPECT_EQ(SystemPaths::fromArguments(3, withFlag).root(), "/from/flag");
+    EXPECT_EQ(SystemPaths::fromArguments(2, withEquals).root(), "/from/equals");
+    EXPECT_EQ(SystemPaths::fromArguments(2, without).root(), "/from/env");
+    ::unsetenv("VPN_SYSTEM_ROOT");
+    EXPECT_FALSE(SystemPaths::fromEnvironment().isSandboxed());
+}
+
+TEST(ShellQuoteTest, EveryTextReachesTheCommandUnchanged)
+{
+    for (const std::string text :
+         {std::string(""), std::string("plain"), std::string("two words"), std::string("it's"),
+          std::string("\"double\""), std::string("$(touch NEVER)"), std::string("`touch NEVER`"),
+          std::string("a;b|c&d>e"), std::string("back\\slash"), std::string("line\nfeed"),
+          std::string("''''"), std::string("*?[]~")}) {
+        const auto result = ProcessRunner::run("/bin/sh", {"-c", "printf %s " + shellQuote(text)});
+        EXPECT_EQ(result.output, text);
+    }
+    EXPECT_FALSE(std::filesystem::exists("NEVER"));
+}
+
+TEST(ProcessRunnerTest, ArgumentsInputAndStatus)
+{
+    auto result = ProcessRunner::run("/bin/sh", {"-c", "cat; printf '|%s' \"$@\"; exit 3", "sh",
+                                                 "one arg", "$HOME"},
+                                     "from stdin");
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_EQ(result.output, "from stdin|one arg|$HOME");
+
+    EXPECT_FALSE(ProcessRunner::run("/nonexistent/program", {}).started);
+}
+
+TEST(AtomicFileTest, WritesForTheOwnerOnlyAndReplacesWhole)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.str() + "/file";
+    ::umask(0);
+    ASSERT_TRUE(writeFileAtomically(path, "first"));
+    ::umask(022);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_TRUE(writeFileAtomically(path, std::string("second\0with nul", 15), 0644));
+    EXPECT_EQ(readWholeFile(path), std::string("second\0with nul", 15));
+    EXPECT_FALSE(writeFileAtomically(dir.str() + "/missing/folder/file", "x"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(SettingsUserDefaultsTest, TextsAndFlagsSurviveAReopen)
+{
+    testsupport::TempDir dir;
+    ::setenv("VPN_DEFAULTS_DIR", dir.str().c_str(), 1);
+    {
+        SettingsUserDefaults defaults("tarnwick-test");
+        EXPECT_FALSE(defaults.stringForKey("lengthID").has_value());
+        EXPECT_FALSE(defaults.boolForKey("showID"));
+        defaults.setString("lengthID", "12");
+        defaults.setBool("showID", true);
+        EXPECT_EQ(defaults.fileName(), dir.str() + "/tarnwick-test.ini");
+    }
+    SettingsUserDefaults again("tarnwick-test");
+    EXPECT_EQ(again.stringForKey("lengthID"), "12");
+    EXPECT_TRUE(again.boolForKey("showID"));
+    again.removeKey("lengthID");
+    EXPECT_FALSE(again.stringForKey("lengthID").has_value());
+    ::unsetenv("VPN_DEFAULTS_DIR");
+}
+
+TEST(PrivilegedExecutorLinuxTest, RootRunsDirectlyWithoutAsking)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    PrivilegedExecutorLinux executor;
+    ASSERT_TRUE(executor.createAuthorization());
+    auto child = executor.executeWithPrivileges("/bin/sh", {"-c", "id -u; cat"}, "in");
+    ASSERT_TRUE(child.isValid());
+    EXPECT_EQ(child.readAllOutput(), "0\nin");
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(executor.passwordRequests(), 0);
+}
+
+} // namespace

@@ -54,8 +54,8 @@ std::optional<Bytes> KYDataCripto::crypt(std::string_view key, std::size_t keyLe
     const unsigned char iv[kBlockSize] = {};
 
     std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> context(EVP_CIPHER_CTX_new());
-    if (!context ||
-        EVP_CipherInit_ex(context.get(), cipher, nullptr, keyBytes.data(), iv, encrypt ? 1 : 0) != 1)
+    if (!context || EVP_CipherInit_ex(context.get(), cipher, nullptr, keyBytes.data(), iv,
+                                      encrypt ? 1 : 0) != 1)
         return std::nullopt;
 
     Bytes out(m_bytes.size() + kBlockSize);
@@ -124,7 +124,8 @@ std::optional<Bytes> KYDataCripto::DataFromStringWithHexBytes(std::string_view t
     if (plus == std::u16string::npos || minus == std::u16string::npos || minus < plus)
         return std::nullopt;
 
-    const std::u16string_view payload = std::u16string_view(*units).substr(plus + 1, minus - plus - 1);
+    const std::u16string_view payload =
+        std::u16string_view(*units).substr(plus + 1, minus - plus - 1);
     Bytes result;
     result.reserve(payload.size() / 2);
     for (std::size_t i = 0; i < payload.size() / 2; ++i) {

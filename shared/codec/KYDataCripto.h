@@ -23,8 +23,7 @@ class KYDataCripto
 public:
     KYDataCripto() = default;
     explicit KYDataCripto(Bytes bytes) : m_bytes(std::move(bytes)) {}
-    explicit KYDataCripto(std::span<const std::uint8_t> bytes)
-        : m_bytes(bytes.begin(), bytes.end())
+    explicit KYDataCripto(std::span<const std::uint8_t> bytes) : m_bytes(bytes.begin(), bytes.end())
     {
     }
     explicit KYDataCripto(std::string_view bytes) : m_bytes(bytes.begin(), bytes.end()) {}

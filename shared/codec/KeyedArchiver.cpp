@@ -55,8 +55,8 @@ public:
                 refs.emplace_back(PlistUid{*ref});
             }
             const auto cls = classRecord("NSArray", {"NSArray", "NSObject"});
-            m_objects[index] = PlistValue::Dictionary{{"$class", PlistUid{cls}},
-                                                      {"NS.objects", std::move(refs)}};
+            m_objects[index] =
+                PlistValue::Dictionary{{"$class", PlistUid{cls}}, {"NS.objects", std::move(refs)}};
             return index;
         }
         case PlistValue::Type::Dictionary: {
@@ -145,8 +145,8 @@ private:
         PlistValue::Array chain;
         for (const char *name : classes)
             chain.emplace_back(name);
-        m_objects.emplace_back(PlistValue::Dictionary{{"$classname", className},
-                                                      {"$classes", std::move(chain)}});
+        m_objects.emplace_back(
+            PlistValue::Dictionary{{"$classname", className}, {"$classes", std::move(chain)}});
         const std::uint64_t index = m_objects.size() - 1;
         m_classes.emplace(className, index);
         return index;

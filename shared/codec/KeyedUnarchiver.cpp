@@ -188,7 +188,8 @@ std::optional<PlistValue> KeyedUnarchiver::decodeTopObject(std::span<const std::
     if (!top || !top->isDictionary() || !objects || !objects->isArray())
         return std::nullopt;
     const auto &table = *objects->asArray();
-    if (table.empty() || table.front().asString() == nullptr || *table.front().asString() != "$null")
+    if (table.empty() || table.front().asString() == nullptr ||
+        *table.front().asString() != "$null")
         return std::nullopt;
     const auto *root = top->find(key);
     const auto rootIndex = root ? root->asUid() : std::nullopt;
@@ -198,7 +199,8 @@ std::optional<PlistValue> KeyedUnarchiver::decodeTopObject(std::span<const std::
     return decoder.decode(*rootIndex, 0);
 }
 
-std::optional<PlistValue> KeyedUnarchiver::unarchiveObjectWithData(std::span<const std::uint8_t> data)
+std::optional<PlistValue>
+KeyedUnarchiver::unarchiveObjectWithData(std::span<const std::uint8_t> data)
 {
     return decodeTopObject(data, "root");
 }

@@ -41,17 +41,32 @@ std::optional<std::uint64_t> PlistValue::asUid() const
     return std::nullopt;
 }
 
-const std::string *PlistValue::asString() const { return std::get_if<std::string>(&m_value); }
-const Bytes *PlistValue::asData() const { return std::get_if<Bytes>(&m_value); }
-const PlistValue::Array *PlistValue::asArray() const { return std::get_if<Array>(&m_value); }
-PlistValue::Array *PlistValue::asArray() { return std::get_if<Array>(&m_value); }
+const std::string *PlistValue::asString() const
+{
+    return std::get_if<std::string>(&m_value);
+}
+const Bytes *PlistValue::asData() const
+{
+    return std::get_if<Bytes>(&m_value);
+}
+const PlistValue::Array *PlistValue::asArray() const
+{
+    return std::get_if<Array>(&m_value);
+}
+PlistValue::Array *PlistValue::asArray()
+{
+    return std::get_if<Array>(&m_value);
+}
 
 const PlistValue::Dictionary *PlistValue::asDictionary() const
 {
     return std::get_if<Dictionary>(&m_value);
 }
 
-PlistValue::Dictionary *PlistValue::asDictionary() { return std::get_if<Dictionary>(&m_value); }
+PlistValue::Dictionary *PlistValue::asDictionary()
+{
+    return std::get_if<Dictionary>(&m_value);
+}
 
 const PlistValue *PlistValue::find(std::string_view key) const
 {
@@ -187,7 +202,8 @@ void render(std::string &out, const PlistValue &value, std::size_t depth)
         out += ">";
         break;
     case PlistValue::Type::Date:
-        std::snprintf(buffer, sizeof buffer, "date(%.6f)", value.asDate()->secondsSinceReferenceDate);
+        std::snprintf(buffer, sizeof buffer, "date(%.6f)",
+                      value.asDate()->secondsSinceReferenceDate);
         out += buffer;
         break;
     case PlistValue::Type::Uid:

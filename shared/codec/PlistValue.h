@@ -53,8 +53,8 @@ public:
     PlistValue(std::nullptr_t) {}
     PlistValue(bool value) : m_value(value) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    PlistValue(T value) : m_value(static_cast<std::int64_t>(value))
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) PlistValue(T value)
+        : m_value(static_cast<std::int64_t>(value))
     {
     }
     PlistValue(double value) : m_value(value) {}

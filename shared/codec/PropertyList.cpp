@@ -13,8 +13,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <locale.h>
 #include <limits>
+#include <locale.h>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -395,12 +395,13 @@ bool PropertyList::writeFile(const std::filesystem::path &path, const PlistValue
         return false;
 
     mode_t mode = 0600;
-    struct stat existing{};
+    struct stat existing
+    {
+    };
     if (::stat(path.c_str(), &existing) == 0)
         mode = existing.st_mode & 07777;
 
-    std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX"))
-                           .string();
+    std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     if (path.parent_path().empty())
         temp = "." + path.filename().string() + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());

@@ -16,7 +16,10 @@ Bytes pattern(std::size_t size)
     return bytes;
 }
 
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes bytesOf(std::string_view text)
+{
+    return Bytes(text.begin(), text.end());
+}
 
 // What openssl must be given as key: the expected key text padded with zero bytes.
 std::string keyHex(std::string_view keyText, std::size_t keyLength)
@@ -30,9 +33,9 @@ Bytes opensslEncrypt(const Bytes &plain, const std::string &cipher, const std::s
 {
     vpn::test::TempDir dir;
     vpn::test::writeBytes(dir / "plain", plain);
-    const auto result = vpn::test::run({"openssl", "enc", "-" + cipher, "-K", hexKey, "-iv",
-                                        std::string(32, '0'), "-in", (dir / "plain").string(),
-                                        "-out", (dir / "cipher").string()});
+    const auto result =
+        vpn::test::run({"openssl", "enc", "-" + cipher, "-K", hexKey, "-iv", std::string(32, '0'),
+                        "-in", (dir / "plain").string(), "-out", (dir / "cipher").string()});
     EXPECT_EQ(result.exitStatus, 0) << "openssl enc failed";
     return vpn::test::readBytes(dir / "cipher");
 }
@@ -64,8 +67,8 @@ const std::vector<KeyCase> &keyCases()
         // 34 bytes of two-byte characters: the 17th does not fit into 32 bytes.
         {"tooLongTwoByte", repeat("\xC3\xBC", 17), repeat("\xC3\xBC", 16), repeat("\xC3\xBC", 8)},
         // "a" and eleven three-byte characters: only ten fit, the key ends one byte short.
-        {"tooLongSplitsCharacter", "a" + repeat("\xE2\x82\xAC", 11), "a" + repeat("\xE2\x82\xAC", 10),
-         "a" + repeat("\xE2\x82\xAC", 5)},
+        {"tooLongSplitsCharacter", "a" + repeat("\xE2\x82\xAC", 11),
+         "a" + repeat("\xE2\x82\xAC", 10), "a" + repeat("\xE2\x82\xAC", 5)},
     };
     return cases;
 }
@@ -143,7 +146,8 @@ TEST(KYDataCriptoCipher, TrailingNulCharactersDoNotChangeTheKey)
     const std::string padded256 = key + std::string(12, '\0');
     const std::string padded128 = "Qm7TzR2x" + std::string(8, '\0');
     const KYDataCripto data(pattern(20));
-    EXPECT_EQ(KYDataCripto::keyBytesForString(key, 32), KYDataCripto::keyBytesForString(padded256, 32));
+    EXPECT_EQ(KYDataCripto::keyBytesForString(key, 32),
+              KYDataCripto::keyBytesForString(padded256, 32));
     EXPECT_EQ(data.AES256EncryptWithKey(key), data.AES256EncryptWithKey(padded256));
     EXPECT_EQ(data.AES128EncryptWithKey("Qm7TzR2x"), data.AES128EncryptWithKey(padded128));
 }
@@ -181,9 +185,15 @@ TEST(KYDataCriptoHex, ReadsThePayloadByTheFormatRules)
         // Characters are cut to their low 8 bits: U+0141 becomes 0x41, the digit A.
         {"lowBitsOfWideCharacters", "+\xC5\x81\xC5\x81-", Bytes{0xAA}},
         // U+00E9 is one unit (0xE9, no digit); the pair is "\xE9" "0", then "A" is left over.
-        {"unitsNotBytes", "+\xC3\xA9" "0A-", Bytes{0x00}},
+        {"unitsNotBytes",
+         "+\xC3\xA9"
+         "0A-",
+         Bytes{0x00}},
         // U+1F600 is two UTF-16 units, 0xD83D and 0xDE00: low bits 0x3D and 0x00.
-        {"surrogatePairIsTwoUnits", "+\xF0\x9F\x98\x80" "12-", Bytes{0x00, 0x12}},
+        {"surrogatePairIsTwoUnits",
+         "+\xF0\x9F\x98\x80"
+         "12-",
+         Bytes{0x00, 0x12}},
         {"invalidUtf8", "+0A\xFF-", std::nullopt},
     };
     for (const auto &c : cases) {

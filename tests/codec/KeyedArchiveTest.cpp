@@ -66,7 +66,8 @@ PlistValue clientConfiguration()
               {"Ratio", 0.5},
               {"On", true},
               {"Nothing", PlistValue()}}},
-        {"sharedSecret", "S\xC3\xA9" "cret"},
+        {"sharedSecret", "S\xC3\xA9"
+                         "cret"},
         {"ipPublicAddress", "203.0.113.7"},
     };
 }
@@ -75,14 +76,17 @@ PlistValue clientConfiguration()
 
 TEST(KeyedUnarchiverFixtures, PlatformArchivesDecodeAsPublished)
 {
-    EXPECT_EQ(KeyedUnarchiver::unarchiveObjectWithData(fixture("mw_simpleDict_root_nsdictionary.bplist")),
-              PlistValue(Dict{{"First key", "First value"},
-                              {"Second key", "Second value"},
-                              {"Array key", Array{1, 2, 3}}}));
-    EXPECT_EQ(KeyedUnarchiver::unarchiveObjectWithData(fixture("mw_plainString_root_nsstring.bplist")),
-              PlistValue("Some string!"));
+    EXPECT_EQ(
+        KeyedUnarchiver::unarchiveObjectWithData(fixture("mw_simpleDict_root_nsdictionary.bplist")),
+        PlistValue(Dict{{"First key", "First value"},
+                        {"Second key", "Second value"},
+                        {"Array key", Array{1, 2, 3}}}));
+    EXPECT_EQ(
+        KeyedUnarchiver::unarchiveObjectWithData(fixture("mw_plainString_root_nsstring.bplist")),
+        PlistValue("Some string!"));
 
-    const auto null = KeyedUnarchiver::unarchiveObjectWithData(fixture("kiler129_null_root_uid0.bplist"));
+    const auto null =
+        KeyedUnarchiver::unarchiveObjectWithData(fixture("kiler129_null_root_uid0.bplist"));
     ASSERT_TRUE(null);
     EXPECT_TRUE(null->isNull());
 
@@ -92,9 +96,8 @@ TEST(KeyedUnarchiverFixtures, PlatformArchivesDecodeAsPublished)
     const Bytes dollar0 = fixture("danielpaulus_dict_top_key_dollar0.bplist");
     EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(dollar0));
     EXPECT_EQ(KeyedUnarchiver::decodeTopObject(dollar0, "$0"),
-              PlistValue(Dict{{"int", 1},
-                              {"string", "string"},
-                              {"array", Array{true, "Hello, World!", 42}}}));
+              PlistValue(Dict{
+                  {"int", 1}, {"string", "string"}, {"array", Array{true, "Hello, World!", 42}}}));
 
     EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(
         fixture("kiler129_nested_root_nsdictionary_3levels.bplist")));
@@ -110,15 +113,15 @@ TEST(KeyedUnarchiverFixtures, NestedArchiveDecodesOnceTheUrlIsReplaced)
     ASSERT_EQ(*objects.at(19).find("$classname")->asString(), "NSURL");
     objects.at(17) = "https://example.com/foo/bar?a=b#hash";
 
-    const PlistValue expected = Dict{
-        {"level", 0},
-        {"levelPath", Array{"zero"}},
-        {"levelZeroData",
-         Dict{{"level", 1},
-              {"levelPath", Array{"zero", "one"}},
-              {"levelOneData", Dict{{"level", 2},
-                                    {"levelPath", Array{"zero", "one", "two"}},
-                                    {"sampleUrl", "https://example.com/foo/bar?a=b#hash"}}}}}};
+    const PlistValue expected =
+        Dict{{"level", 0},
+             {"levelPath", Array{"zero"}},
+             {"levelZeroData",
+              Dict{{"level", 1},
+                   {"levelPath", Array{"zero", "one"}},
+                   {"levelOneData", Dict{{"level", 2},
+                                         {"levelPath", Array{"zero", "one", "two"}},
+                                         {"sampleUrl", "https://example.com/foo/bar?a=b#hash"}}}}}};
     EXPECT_EQ(KeyedUnarchiver::unarchiveObjectWithData(binary(*tree)), expected);
 }
 
@@ -128,19 +131,20 @@ TEST(KeyedArchiver, PythonSeesThePlatformLayout)
     ASSERT_TRUE(bytes);
     vpn::test::TempDir dir;
     vpn::test::writeBytes(dir / "archive.bplist", *bytes);
-    const auto result = vpn::test::run({"python3",
-                                        (vpn::test::sourceDir() / "tests/codec/plisttool.py").string(),
-                                        "archive", (dir / "archive.bplist").string()});
+    const auto result =
+        vpn::test::run({"python3", (vpn::test::sourceDir() / "tests/codec/plisttool.py").string(),
+                        "archive", (dir / "archive.bplist").string()});
     ASSERT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.output,
-              R"({"classes": ["NSArray", "NSDate", "NSDictionary", "NSMutableString", "NSNull"], )"
-              R"("duplicateClasses": 0, "duplicateStrings": 0, "root": {"ipPublicAddress": "203.0.113.7", )"
-              R"("settingDic": {"ActiveServers": ["com.apple.ppp.l2tp"], "Blob": {"$data": "DEAD"}, )"
-              R"("Nothing": null, "On": true, "Ratio": {"$real": 0.5}, "Seen": {"$date": 357696000.25}, )"
-              R"("Servers": {"com.apple.ppp.pptp": {"PPP": {"MPPEKeySize128": 1}}}}, )"
-              R"("sharedSecret": "S\u00e9cret", "usersArray": [{"Password": "x7Kp2", "User": "ann"}, )"
-              R"({"Password": "$null", "User": "bob"}]}, "topKeys": ["root"]})"
-              "\n");
+    EXPECT_EQ(
+        result.output,
+        R"({"classes": ["NSArray", "NSDate", "NSDictionary", "NSMutableString", "NSNull"], )"
+        R"("duplicateClasses": 0, "duplicateStrings": 0, "root": {"ipPublicAddress": "203.0.113.7", )"
+        R"("settingDic": {"ActiveServers": ["com.apple.ppp.l2tp"], "Blob": {"$data": "DEAD"}, )"
+        R"("Nothing": null, "On": true, "Ratio": {"$real": 0.5}, "Seen": {"$date": 357696000.25}, )"
+        R"("Servers": {"com.apple.ppp.pptp": {"PPP": {"MPPEKeySize128": 1}}}}, )"
+        R"("sharedSecret": "S\u00e9cret", "usersArray": [{"Password": "x7Kp2", "User": "ann"}, )"
+        R"({"Password": "$null", "User": "bob"}]}, "topKeys": ["root"]})"
+        "\n");
 }
 
 TEST(KeyedArchiver, TableStartsWithNullAndSharesKeysAndClasses)
@@ -213,7 +217,8 @@ TEST(KeyedUnarchiverHostile, MalformedArchivesGiveNothing)
         {"rootNotAUid", archiveOf(Array{"$null", "x"}, Dict{{"root", 1}})},
         {"rootOutOfRange", archiveOf(Array{"$null", "x"}, Dict{{"root", PlistUid{9}}})},
         {"elementOutOfRange", archiveOf({"$null", arrayObject({7}, 2), nsArray})},
-        {"elementNotAUid", archiveOf({"$null", Dict{{"$class", PlistUid{2}}, {"NS.objects", Array{1}}}, nsArray})},
+        {"elementNotAUid",
+         archiveOf({"$null", Dict{{"$class", PlistUid{2}}, {"NS.objects", Array{1}}}, nsArray})},
         {"classOutOfRange", archiveOf({"$null", arrayObject({}, 5)})},
         {"classIsItself", archiveOf({"$null", arrayObject({}, 1)})},
         {"classIsNull", archiveOf({"$null", arrayObject({}, 0)})},
@@ -222,21 +227,28 @@ TEST(KeyedUnarchiverHostile, MalformedArchivesGiveNothing)
         {"rawArrayObject", archiveOf({"$null", Array{"x"}})},
         {"rawUidObject", archiveOf({"$null", PlistUid{0}})},
         {"keysAndObjectsDiffer",
-         archiveOf({"$null", Dict{{"$class", PlistUid{3}}, {"NS.keys", uids({2})}, {"NS.objects", uids({})}},
+         archiveOf({"$null",
+                    Dict{{"$class", PlistUid{3}}, {"NS.keys", uids({2})}, {"NS.objects", uids({})}},
                     "k", nsDictionary})},
         {"keyNotAString",
-         archiveOf({"$null", Dict{{"$class", PlistUid{3}}, {"NS.keys", uids({2})}, {"NS.objects", uids({2})}},
-                    7, nsDictionary})},
+         archiveOf(
+             {"$null",
+              Dict{{"$class", PlistUid{3}}, {"NS.keys", uids({2})}, {"NS.objects", uids({2})}}, 7,
+              nsDictionary})},
         {"keyIsNull",
-         archiveOf({"$null", Dict{{"$class", PlistUid{3}}, {"NS.keys", uids({0})}, {"NS.objects", uids({2})}},
-                    "v", nsDictionary})},
-        {"repeatedKey",
-         archiveOf({"$null",
-                    Dict{{"$class", PlistUid{3}}, {"NS.keys", uids({2, 2})}, {"NS.objects", uids({2, 2})}},
-                    "k", nsDictionary})},
-        {"stringWithoutText", archiveOf({"$null", Dict{{"$class", PlistUid{2}}}, classRecord("NSString")})},
-        {"dateWithText",
-         archiveOf({"$null", Dict{{"$class", PlistUid{2}}, {"NS.time", "now"}}, classRecord("NSDate")})},
+         archiveOf(
+             {"$null",
+              Dict{{"$class", PlistUid{3}}, {"NS.keys", uids({0})}, {"NS.objects", uids({2})}}, "v",
+              nsDictionary})},
+        {"repeatedKey", archiveOf({"$null",
+                                   Dict{{"$class", PlistUid{3}},
+                                        {"NS.keys", uids({2, 2})},
+                                        {"NS.objects", uids({2, 2})}},
+                                   "k", nsDictionary})},
+        {"stringWithoutText",
+         archiveOf({"$null", Dict{{"$class", PlistUid{2}}}, classRecord("NSString")})},
+        {"dateWithText", archiveOf({"$null", Dict{{"$class", PlistUid{2}}, {"NS.time", "now"}},
+                                    classRecord("NSDate")})},
         {"twoObjectCycle", archiveOf({"$null", arrayObject({2}, 3), arrayObject({1}, 3), nsArray})},
     };
     for (const auto &c : cases)
@@ -249,7 +261,8 @@ TEST(KeyedUnarchiverHostile, NestingIsBounded)
         Array objects{"$null"};
         for (std::size_t i = 1; i <= levels; ++i) {
             Array next = i < levels ? Array{PlistUid{i + 1}} : Array{};
-            objects.emplace_back(Dict{{"$class", PlistUid{levels + 1}}, {"NS.objects", std::move(next)}});
+            objects.emplace_back(
+                Dict{{"$class", PlistUid{levels + 1}}, {"NS.objects", std::move(next)}});
         }
         objects.push_back(classRecord("NSArray"));
         return archiveOf(std::move(objects));
@@ -277,7 +290,8 @@ TEST(KeyedUnarchiverHostile, SharedObjectsCannotExpandWithoutBound)
         refs.emplace_back(PlistUid{2});
     const PlistValue big = std::string(1 << 20, 'x');
     EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(
-        archiveOf({"$null", Dict{{"$class", PlistUid{3}}, {"NS.objects", refs}}, big, classRecord("NSArray")})));
+        archiveOf({"$null", Dict{{"$class", PlistUid{3}}, {"NS.objects", refs}}, big,
+                   classRecord("NSArray")})));
 }
 
 TEST(KeyedUnarchiverHostile, EveryTruncationGivesNothing)
@@ -285,7 +299,8 @@ TEST(KeyedUnarchiverHostile, EveryTruncationGivesNothing)
     const auto bytes = KeyedArchiver::archivedDataWithRootObject(clientConfiguration());
     ASSERT_TRUE(bytes);
     for (std::size_t length = 0; length < bytes->size(); ++length)
-        EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(std::span(bytes->data(), length))) << length;
+        EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(std::span(bytes->data(), length)))
+            << length;
 }
 
 TEST(ClientConfigurationText, SurvivesAllLayersOnlyWithTheRightId)
@@ -296,7 +311,8 @@ TEST(ClientConfigurationText, SurvivesAllLayersOnlyWithTheRightId)
     const auto cipher = vpn::KYDataCripto(*archive).AES256EncryptWithKey(id);
     ASSERT_TRUE(cipher);
     EXPECT_EQ(cipher->size() % 16, 0u);
-    const std::string mail = "Your VPN settings:\n" + vpn::KYDataCripto(*cipher).stringWithHexBytes() + "\nBye";
+    const std::string mail =
+        "Your VPN settings:\n" + vpn::KYDataCripto(*cipher).stringWithHexBytes() + "\nBye";
 
     auto decode = [&](const std::string &key) -> std::optional<PlistValue> {
         const auto bytes = vpn::KYDataCripto::DataFromStringWithHexBytes(mail);

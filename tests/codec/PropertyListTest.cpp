@@ -1,5 +1,5 @@
-#include "PlistInputGuard.h"
 #include "PropertyList.h"
+#include "PlistInputGuard.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +19,18 @@ using Format = vpn::PropertyList::Format;
 
 namespace {
 
-
-std::string plisttool() { return (vpn::test::sourceDir() / "tests/codec/plisttool.py").string(); }
+std::string plisttool()
+{
+    return (vpn::test::sourceDir() / "tests/codec/plisttool.py").string();
+}
 
 // What python3's plistlib reads from bytes, as canonical JSON.
 std::string pythonDump(const Bytes &bytes)
 {
     vpn::test::TempDir dir;
     vpn::test::writeBytes(dir / "in.plist", bytes);
-    const auto result = vpn::test::run({"python3", plisttool(), "dump", (dir / "in.plist").string()});
+    const auto result =
+        vpn::test::run({"python3", plisttool(), "dump", (dir / "in.plist").string()});
     EXPECT_EQ(result.exitStatus, 0);
     return result.output;
 }
@@ -55,7 +58,8 @@ PlistValue sampleValue(bool wholeSecondDates)
         {"large", std::int64_t{1} << 40},
         {"real", 0.1},
         {"string", "<&> \"quoted\""},
-        {"unicode", "S\xC3\xA9" "curit\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"unicode", "S\xC3\xA9"
+                    "curit\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
         {"empty", ""},
         {"data", Bytes{0x00, 0x01, 0xFE, 0xFF}},
         {"date", PlistDate{wholeSecondDates ? 357696000.0 : 357696000.25}},
@@ -200,7 +204,8 @@ TEST(PropertyListRead, RealsReadTheSameUnderACommaDecimalLocale)
         GTEST_SKIP() << "no de_DE locale could be made here";
     const locale_t previous = ::uselocale(german);
     const double seenByC = std::strtod("2.5", nullptr);
-    const auto value = PropertyList::read(std::string_view("<plist><array><real>2.5</real></array></plist>"));
+    const auto value =
+        PropertyList::read(std::string_view("<plist><array><real>2.5</real></array></plist>"));
     const auto xml = PropertyList::write(PlistValue::Array{2.5}, Format::Xml);
     ::uselocale(previous);
     ::freelocale(german);
@@ -228,13 +233,15 @@ TEST(PropertyListRead, BinaryDatesKeepSignAndFraction)
         std::snprintf(json, sizeof json, "[{\"$date\": %.6f}]", seconds);
         const auto theirs = PropertyList::read(pythonMake(json, "binary"));
         ASSERT_TRUE(theirs) << json;
-        EXPECT_NEAR(theirs->asArray()->at(0).asDate()->secondsSinceReferenceDate, seconds, 1e-6) << json;
+        EXPECT_NEAR(theirs->asArray()->at(0).asDate()->secondsSinceReferenceDate, seconds, 1e-6)
+            << json;
     }
 }
 
 TEST(PropertyListWrite, BinaryDatesKeepMicroseconds)
 {
-    const auto bytes = PropertyList::write(PlistValue::Array{PlistDate{-8113.6979184}}, Format::Binary);
+    const auto bytes =
+        PropertyList::write(PlistValue::Array{PlistDate{-8113.6979184}}, Format::Binary);
     ASSERT_TRUE(bytes);
     const auto back = PropertyList::read(*bytes);
     ASSERT_TRUE(back);
@@ -289,16 +296,14 @@ TEST(PropertyListRead, NestingUpToTheLimitReadsBack)
 
 TEST(PropertyListRead, HostileInputGivesNothing)
 {
-    const std::string deepXml = "<?xml version=\"1.0\"?><plist version=\"1.0\">" +
-                                [] {
-                                    std::string s;
-                                    for (int i = 0; i < 100000; ++i)
-                                        s += "<array>";
-                                    for (int i = 0; i < 100000; ++i)
-                                        s += "</array>";
-                                    return s;
-                                }() +
-                                "</plist>";
+    const std::string deepXml = "<?xml version=\"1.0\"?><plist version=\"1.0\">" + [] {
+        std::string s;
+        for (int i = 0; i < 100000; ++i)
+            s += "<array>";
+        for (int i = 0; i < 100000; ++i)
+            s += "</array>";
+        return s;
+    }() + "</plist>";
     // Well-formed and 100000 levels deep, with end tags where a careless count would
     // see them close levels early.
     auto deepWith = [](const std::string &open) {
@@ -348,12 +353,15 @@ TEST(PropertyListRead, HostileInputGivesNothing)
         {"invalidUtf8String", binaryPlist({binaryString("\xC3\x28")})},
         {"repeatedKey", binaryPlist({dictWithRepeatedKey, binaryString("k"), binaryString("v")})},
         // libplist 2.2 stops on an assertion for these two keys unless they are refused first.
-        {"integerKey", binaryPlist({Bytes{0xD1, 0, 0, 0, 1, 0, 0, 0, 2}, Bytes{0x10, 0x07}, binaryString("v")})},
+        {"integerKey",
+         binaryPlist({Bytes{0xD1, 0, 0, 0, 1, 0, 0, 0, 2}, Bytes{0x10, 0x07}, binaryString("v")})},
         {"keyWithNul", binaryPlist({Bytes{0xD1, 0, 0, 0, 1, 0, 0, 0, 2}, Bytes{0x62, 0, 'a', 0, 0},
                                     binaryString("v")})},
         {"unterminatedComment", Bytes{'<', 'p', 'l', 'i', 's', 't', '>', '<', '!', '-', '-'}},
-        {"internalSubset", [] {
-             const std::string s = "<!DOCTYPE plist [ <!ENTITY a \"b\"> ]><plist><string>x</string></plist>";
+        {"internalSubset",
+         [] {
+             const std::string s =
+                 "<!DOCTYPE plist [ <!ENTITY a \"b\"> ]><plist><string>x</string></plist>";
              return Bytes(s.begin(), s.end());
          }()},
     };
@@ -397,11 +405,14 @@ TEST(PropertyListFile, WritesAtomicallyAndKeepsMode)
 {
     vpn::test::TempDir dir;
     const auto path = dir / "users.plist";
-    const PlistValue accounts = PlistValue::Array{PlistValue::Dictionary{{"User", "ann"}, {"Password", "pw"}}};
+    const PlistValue accounts =
+        PlistValue::Array{PlistValue::Dictionary{{"User", "ann"}, {"Password", "pw"}}};
 
     ASSERT_TRUE(PropertyList::writeFile(path, accounts, Format::Xml));
     EXPECT_EQ(PropertyList::readFile(path), accounts);
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 

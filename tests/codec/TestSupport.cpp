@@ -21,8 +21,14 @@ std::filesystem::path fromEnvironment(const char *name)
 
 } // namespace
 
-std::filesystem::path fixturesDir() { return fromEnvironment("SUITE_FIXTURES"); }
-std::filesystem::path sourceDir() { return fromEnvironment("SUITE_SOURCE_DIR"); }
+std::filesystem::path fixturesDir()
+{
+    return fromEnvironment("SUITE_FIXTURES");
+}
+std::filesystem::path sourceDir()
+{
+    return fromEnvironment("SUITE_SOURCE_DIR");
+}
 
 Bytes readBytes(const std::filesystem::path &path)
 {

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // compares reals by their digits, so NaN counts as equal to itself.
     if (const auto binary = vpn::PropertyList::write(*value, vpn::PropertyList::Format::Binary)) {
         const auto again = vpn::PropertyList::read(*binary);
-        FUZZ_CHECK(again && toMicroseconds(*again).debugString() == toMicroseconds(*value).debugString());
+        FUZZ_CHECK(again &&
+                   toMicroseconds(*again).debugString() == toMicroseconds(*value).debugString());
     }
     (void)vpn::PropertyList::write(*value, vpn::PropertyList::Format::Xml);
     return 0;

@@ -28,3 +28,17 @@ function(suite_add_test name)
     TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SUITE_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures;SUITE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;SUITE_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
+
+# `cmake --build <dir> --target format` applies the committed .clang-format style.
+find_program(CLANG_FORMAT clang-format)
+if(CLANG_FORMAT)
+  file(GLOB_RECURSE SUITE_FORMAT_SOURCES CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/platform/*.cpp ${PROJECT_SOURCE_DIR}/platform/*.h
+    ${PROJECT_SOURCE_DIR}/shared/*.cpp ${PROJECT_SOURCE_DIR}/shared/*.h
+    ${PROJECT_SOURCE_DIR}/server-configurator/*.cpp ${PROJECT_SOURCE_DIR}/server-configurator/*.h
+    ${PROJECT_SOURCE_DIR}/keychain-tool/*.cpp ${PROJECT_SOURCE_DIR}/keychain-tool/*.h
+    ${PROJECT_SOURCE_DIR}/tools/*.cpp ${PROJECT_SOURCE_DIR}/tools/*.h
+    ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/tests/*.h)
+  add_custom_target(format COMMAND ${CLANG_FORMAT} -i ${SUITE_FORMAT_SOURCES}
+    COMMENT "Formatting the sources" VERBATIM)
+endif()

@@ -171,7 +171,9 @@ ChildProcess ProcessRunner::start(const std::string &program,
     }
 
     // A child that exits without reading its input must not kill us with SIGPIPE.
-    struct sigaction ignore {}, previous{};
+    struct sigaction ignore
+    {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &previous);
     writeAll(in[1], input);

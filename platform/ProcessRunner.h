@@ -11,9 +11,9 @@ namespace vpn {
 /// Result of a child process that ran to its end.
 struct ProcessResult
 {
-    bool started = false;  ///< false: the program could not be started at all
-    int exitStatus = -1;   ///< exit code, or 128 + signal number when killed by a signal
-    std::string output;    ///< everything the child wrote to its standard output
+    bool started = false; ///< false: the program could not be started at all
+    int exitStatus = -1;  ///< exit code, or 128 + signal number when killed by a signal
+    std::string output;   ///< everything the child wrote to its standard output
 };
 
 /// A child process started without waiting: its standard output is a pipe the

@@ -27,8 +27,7 @@ constexpr std::array kPathTable{
     PathEntry{"/var/log/ppp/vpnd.log", "/var/log/ppp/vpnd.log"},
     PathEntry{"/Users/Shared/.vpn", "/var/lib/vpn-suite/.vpn"},
     PathEntry{"/Users/Shared/.vpn/.idvpn", "/var/lib/vpn-suite/.vpn/.idvpn"},
-    PathEntry{"/System/Library/CoreServices/SystemVersion.plist",
-              "/etc/vpnd/SystemVersion.plist"},
+    PathEntry{"/System/Library/CoreServices/SystemVersion.plist", "/etc/vpnd/SystemVersion.plist"},
     // Programs the configurator starts by absolute path.
     PathEntry{"/usr/sbin/chown", "/bin/chown"},
     PathEntry{"/bin/chmod", "/bin/chmod"},

@@ -11,9 +11,8 @@ SettingsUserDefaults::SettingsUserDefaults(const std::string &programName)
     if (!dir.isEmpty()) {
         const QString folder = QString::fromLocal8Bit(dir);
         QDir().mkpath(folder);
-        m_settings = std::make_unique<QSettings>(folder + QLatin1Char('/') + name +
-                                                     QStringLiteral(".ini"),
-                                                 QSettings::IniFormat);
+        m_settings = std::make_unique<QSettings>(
+            folder + QLatin1Char('/') + name + QStringLiteral(".ini"), QSettings::IniFormat);
     } else {
         m_settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                                  QStringLiteral("vpn-suite"), name);

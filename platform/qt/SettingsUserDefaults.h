@@ -26,7 +26,9 @@ public:
     std::string fileName() const;
 
 private:
-    struct AtFile {};
+    struct AtFile
+    {
+    };
     SettingsUserDefaults(AtFile, const std::string &path);
 
     std::unique_ptr<QSettings> m_settings;

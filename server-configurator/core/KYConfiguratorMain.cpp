@@ -54,8 +54,7 @@ KYConfiguratorMain::~KYConfiguratorMain() = default;
 
 std::string KYConfiguratorMain::helperDir() const
 {
-    return m_services.helperDir.empty() ? vpn::SystemPaths::executableDir()
-                                        : m_services.helperDir;
+    return m_services.helperDir.empty() ? vpn::SystemPaths::executableDir() : m_services.helperDir;
 }
 
 std::shared_ptr<vpn::Users> KYConfiguratorMain::newUsersRecord() const

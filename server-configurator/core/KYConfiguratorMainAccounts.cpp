@@ -98,8 +98,7 @@ std::string KYConfiguratorMain::userArrayToString(const vpn::PlistValue &account
     return text;
 }
 
-std::string KYConfiguratorMain::accountProblem(const std::string &user,
-                                               const std::string &password)
+std::string KYConfiguratorMain::accountProblem(const std::string &user, const std::string &password)
 {
     // The CHAP secrets file quotes each field with double quotes and reads a
     // backslash as an escape; a line break would start a new account.

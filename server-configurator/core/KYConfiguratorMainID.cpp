@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 
-
 namespace tarnwick {
 
 namespace {
@@ -43,7 +42,8 @@ void KYConfiguratorMain::saveID()
     if (!cipher)
         return;
     const std::string path = m_services.paths.map(kIDFile);
-    if (!vpn::writeFileAtomically(path, std::string_view(reinterpret_cast<const char *>(cipher->data()), cipher->size())))
+    if (!vpn::writeFileAtomically(
+            path, std::string_view(reinterpret_cast<const char *>(cipher->data()), cipher->size())))
         return;
     vpn::ProcessRunner::run(m_services.paths.map("/bin/chmod"), {"0770", path});
     vpn::ProcessRunner::run(m_services.paths.map("/usr/sbin/chown"),

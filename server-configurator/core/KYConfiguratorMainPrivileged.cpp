@@ -15,7 +15,6 @@
 #include <fstream>
 #include <thread>
 
-
 namespace tarnwick {
 
 namespace fs = std::filesystem;
@@ -126,7 +125,8 @@ bool KYConfiguratorMain::checkAuthorization()
 
 bool KYConfiguratorMain::checkVersionOs() const
 {
-    const std::string path = m_services.paths.map("/System/Library/CoreServices/SystemVersion.plist");
+    const std::string path =
+        m_services.paths.map("/System/Library/CoreServices/SystemVersion.plist");
     std::error_code error;
     // Linux has no such file; its file dialogs can always preset a name.
     if (!fs::exists(path, error))

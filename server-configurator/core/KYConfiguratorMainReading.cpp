@@ -38,8 +38,7 @@ std::vector<std::string> stringArray(const vpn::PlistValue *value)
 void readPool(const vpn::PlistValue &settings, std::string_view service, vpn::TextField &start,
               vpn::TextField &end)
 {
-    const auto pool =
-        stringArray(settings.at({"Servers", service, "IPv4", "DestAddressRanges"}));
+    const auto pool = stringArray(settings.at({"Servers", service, "IPv4", "DestAddressRanges"}));
     if (pool.size() > 1) {
         start.setStringValue(pool[0]);
         end.setStringValue(pool[1]);
@@ -53,12 +52,13 @@ void KYConfiguratorMain::getSysFile()
     const std::string dir = getCurrentDir();
     const std::string user = vpn::shellQuote(currentUserName());
     const std::string stagedUsers = vpn::shellQuote(dir + "/users.plist");
-    const std::string stagedSettings = vpn::shellQuote(dir + "/com.apple.RemoteAccessServers.plist");
-    const std::string command =
-        "cp -f " + vpn::shellQuote(m_services.paths.map(kUsersFile)) + " " + stagedUsers + "; " +
-        " cp -f " + vpn::shellQuote(m_services.paths.map(kRemoteAccessFile)) + " " +
-        stagedSettings + "; " + "chown " + user + " " + stagedUsers + "; " + "chown " + user +
-        " " + stagedSettings + "; " + markerCommand();
+    const std::string stagedSettings =
+        vpn::shellQuote(dir + "/com.apple.RemoteAccessServers.plist");
+    const std::string command = "cp -f " + vpn::shellQuote(m_services.paths.map(kUsersFile)) + " " +
+                                stagedUsers + "; " + " cp -f " +
+                                vpn::shellQuote(m_services.paths.map(kRemoteAccessFile)) + " " +
+                                stagedSettings + "; " + "chown " + user + " " + stagedUsers + "; " +
+                                "chown " + user + " " + stagedSettings + "; " + markerCommand();
     const std::string script = writeScript(command);
     if (!script.empty())
         runShFileAdmin(script);
@@ -112,11 +112,11 @@ void KYConfiguratorMain::readParamSys()
         const vpn::PlistValue *mppe =
             settings->at({"Servers", "com.apple.ppp.pptp", "PPP", "MPPEKeySize128"});
         o.MPPEKeySize.setState(mppe && mppe->asInteger() == 1 ? vpn::CheckBox::On
-                                                               : vpn::CheckBox::Off);
+                                                              : vpn::CheckBox::Off);
 
         o.dnsServersTableController.removeAll();
-        for (const auto &address : stringArray(
-                 settings->at({"Servers", "com.apple.ppp.l2tp", "DNS", "OfferedServerAddresses"}))) {
+        for (const auto &address : stringArray(settings->at(
+                 {"Servers", "com.apple.ppp.l2tp", "DNS", "OfferedServerAddresses"}))) {
             auto record = o.dnsServersTableController.newObject();
             record->setDnsServer(address);
             o.dnsServersTableController.addObject(record);

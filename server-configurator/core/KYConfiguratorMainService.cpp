@@ -37,10 +37,13 @@ void KYConfiguratorMain::setControlVPN()
     // While the server runs its settings cannot change; the accounts stay editable.
     const bool editable = !running;
     for (vpn::Control *control :
-         {static_cast<vpn::Control *>(&o.Enable_L2TP), static_cast<vpn::Control *>(&o.Start_ip_L2TP),
-          static_cast<vpn::Control *>(&o.End_ip_L2TP), static_cast<vpn::Control *>(&o.Shared_Secret),
+         {static_cast<vpn::Control *>(&o.Enable_L2TP),
+          static_cast<vpn::Control *>(&o.Start_ip_L2TP),
+          static_cast<vpn::Control *>(&o.End_ip_L2TP),
+          static_cast<vpn::Control *>(&o.Shared_Secret),
           static_cast<vpn::Control *>(&o.Shared_SecretSec),
-          static_cast<vpn::Control *>(&o.Enable_PPTP), static_cast<vpn::Control *>(&o.Start_ip_PPTP),
+          static_cast<vpn::Control *>(&o.Enable_PPTP),
+          static_cast<vpn::Control *>(&o.Start_ip_PPTP),
           static_cast<vpn::Control *>(&o.End_ip_PPTP), static_cast<vpn::Control *>(&o.MPPEKeySize),
           static_cast<vpn::Control *>(&o.StartVPNatStart),
           static_cast<vpn::Control *>(&o.btSaveParamStatus),
@@ -136,11 +139,11 @@ void KYConfiguratorMain::setStartVPNatStart()
     if (!vpn::writeFileAtomically(staged, text))
         return;
     const std::string target = vpn::shellQuote(installed);
-    const std::string command =
-        "mkdir -p " + vpn::shellQuote(fs::path(installed).parent_path().string()) + "; cp -f " +
-        vpn::shellQuote(staged) + " " + target + "; chown root:" +
-        vpn::SystemPaths::groupName("wheel") + " " + target + "; chmod 0755 " + target + "; " +
-        markerCommand();
+    const std::string command = "mkdir -p " +
+                                vpn::shellQuote(fs::path(installed).parent_path().string()) +
+                                "; cp -f " + vpn::shellQuote(staged) + " " + target +
+                                "; chown root:" + vpn::SystemPaths::groupName("wheel") + " " +
+                                target + "; chmod 0755 " + target + "; " + markerCommand();
     const std::string script = writeScript(command);
     if (!script.empty())
         runShFileAdmin(script);

@@ -26,9 +26,8 @@ PlistValue textArray(const std::vector<std::string> &texts)
 
 PlistValue serverDictionary()
 {
-    return PlistValue::Dictionary{{"Logfile", KYConfiguratorMain::kLogFile},
-                                  {"MaximumSessions", 128},
-                                  {"VerboseLogging", 1}};
+    return PlistValue::Dictionary{
+        {"Logfile", KYConfiguratorMain::kLogFile}, {"MaximumSessions", 128}, {"VerboseLogging", 1}};
 }
 
 } // namespace
@@ -43,10 +42,10 @@ PlistValue KYConfiguratorMain::remoteAccessDictionary(const std::vector<std::str
 
     PlistValue l2tp = PlistValue::Dictionary{
         {"DNS", dns},
-        {"IPv4", PlistValue::Dictionary{{"ConfigMethod", "Manual"},
-                                        {"DestAddressRanges",
-                                         textArray({o.Start_ip_L2TP.stringValue(),
-                                                    o.End_ip_L2TP.stringValue()})}}},
+        {"IPv4",
+         PlistValue::Dictionary{{"ConfigMethod", "Manual"},
+                                {"DestAddressRanges", textArray({o.Start_ip_L2TP.stringValue(),
+                                                                 o.End_ip_L2TP.stringValue()})}}},
         {"Interface", PlistValue::Dictionary{{"SubType", "L2TP"}, {"Type", "PPP"}}},
         {"L2TP", PlistValue::Dictionary{{"IPSecSharedSecret", "com.apple.ppp.l2tp"},
                                         {"IPSecSharedSecretEncryption", "Keychain"},
@@ -63,10 +62,10 @@ PlistValue KYConfiguratorMain::remoteAccessDictionary(const std::vector<std::str
     const bool mppe128 = o.MPPEKeySize.isOn();
     PlistValue pptp = PlistValue::Dictionary{
         {"DNS", dns},
-        {"IPv4", PlistValue::Dictionary{{"ConfigMethod", "Manual"},
-                                        {"DestAddressRanges",
-                                         textArray({o.Start_ip_PPTP.stringValue(),
-                                                    o.End_ip_PPTP.stringValue()})}}},
+        {"IPv4",
+         PlistValue::Dictionary{{"ConfigMethod", "Manual"},
+                                {"DestAddressRanges", textArray({o.Start_ip_PPTP.stringValue(),
+                                                                 o.End_ip_PPTP.stringValue()})}}},
         {"Interface", PlistValue::Dictionary{{"SubType", "PPTP"}, {"Type", "PPP"}}},
         {"PPP", PlistValue::Dictionary{{"AuthenticatorProtocol", authenticators},
                                        {"LCPEchoEnabled", 1},
@@ -166,9 +165,8 @@ void KYConfiguratorMain::saveParam(Sender)
 
     // The server's settings file (readable by everyone) now holds what was staged,
     // or the save failed.
-    const bool installed =
-        staged &&
-        vpn::readWholeFile(m_services.paths.map(kRemoteAccessFile)) == vpn::readWholeFile(settingsPath);
+    const bool installed = staged && vpn::readWholeFile(m_services.paths.map(kRemoteAccessFile)) ==
+                                         vpn::readWholeFile(settingsPath);
 
     setStartVPNatStart();
 
@@ -193,12 +191,13 @@ void KYConfiguratorMain::setSysFile()
     const std::string owner = "root:" + vpn::SystemPaths::groupName("wheel");
     // Linux machines lack the server's folders until the first save creates them.
     const std::string folders =
-        "mkdir -p " + vpn::shellQuote(fs::path(m_services.paths.map(kUsersFile)).parent_path().string()) +
-        " " + vpn::shellQuote(fs::path(m_services.paths.map(kRemoteAccessFile)).parent_path().string()) +
+        "mkdir -p " +
+        vpn::shellQuote(fs::path(m_services.paths.map(kUsersFile)).parent_path().string()) + " " +
+        vpn::shellQuote(fs::path(m_services.paths.map(kRemoteAccessFile)).parent_path().string()) +
         "; ";
     const std::string command =
-        folders + "cp -f " + vpn::shellQuote(dir + "/users.plist") + " " + users + "; " +
-        "cp -f " + vpn::shellQuote(dir + "/chap-secrets") + " " + secrets + "; " + "cp -f " +
+        folders + "cp -f " + vpn::shellQuote(dir + "/users.plist") + " " + users + "; " + "cp -f " +
+        vpn::shellQuote(dir + "/chap-secrets") + " " + secrets + "; " + "cp -f " +
         vpn::shellQuote(dir + "/com.apple.RemoteAccessServers.plist") + " " + settings + "; " +
         "chown " + owner + " " + users + "; chown " + owner + " " + secrets + "; chown " + owner +
         " " + settings + "; chmod 0700 " + users + "; chmod 0700 " + secrets + "; chmod 0755 " +

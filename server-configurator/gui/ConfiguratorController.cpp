@@ -85,8 +85,7 @@ void ConfiguratorController::connectActions()
             [&o] { o.dnsServersTableController.add(); });
     connect(ui.btRemoveDnsServer, &QPushButton::clicked, this,
             [&o] { o.dnsServersTableController.remove(); });
-    connect(ui.btAddDomain, &QPushButton::clicked, this,
-            [&o] { o.domainsTableController.add(); });
+    connect(ui.btAddDomain, &QPushButton::clicked, this, [&o] { o.domainsTableController.add(); });
     connect(ui.btRemoveDomain, &QPushButton::clicked, this,
             [&o] { o.domainsTableController.remove(); });
 
@@ -104,8 +103,7 @@ void ConfiguratorController::connectActions()
 
     connect(ui.showPassword, &QCheckBox::clicked, this, [&main] { main.showPassword(); });
     connect(ui.showSharedSecret, &QCheckBox::clicked, this, [&main] { main.showSharedSecret(); });
-    connect(ui.btGenSharedSecret, &QPushButton::clicked, this,
-            [&main] { main.GenSharedSecret(); });
+    connect(ui.btGenSharedSecret, &QPushButton::clicked, this, [&main] { main.GenSharedSecret(); });
 
     connect(ui.btGenID, &QPushButton::clicked, this, [&main] { main.genID(); });
     connect(ui.btCopyID, &QPushButton::clicked, this, [&main] { main.copyID(); });

@@ -22,7 +22,10 @@ public:
     void showWindowGonfigurator(const void *sender = nullptr);
     void viewHelp(const void *sender = nullptr);
 
-    ConfiguratorController *configuratorController() const { return m_configuratorController.get(); }
+    ConfiguratorController *configuratorController() const
+    {
+        return m_configuratorController.get();
+    }
 
 private:
     KYConfiguratorMain &m_main;

@@ -44,9 +44,8 @@ int main(int argc, char *argv[])
     parser.process(app);
 
     tarnwick::ConfiguratorServices services;
-    services.paths = parser.isSet(rootOption)
-                         ? vpn::SystemPaths::fromArguments(argc, argv)
-                         : vpn::SystemPaths::fromEnvironment();
+    services.paths = parser.isSet(rootOption) ? vpn::SystemPaths::fromArguments(argc, argv)
+                                              : vpn::SystemPaths::fromEnvironment();
     // The helper programs started without sudo (the sandbox) find the same root.
     if (services.paths.isSandboxed())
         qputenv("VPN_SYSTEM_ROOT", QByteArray::fromStdString(services.paths.root()));
@@ -81,8 +80,8 @@ int main(int argc, char *argv[])
         QTimer::singleShot(1500, &app, [&mainMenu, file] {
             QWidget *window = mainMenu.configuratorController();
             const bool saved = window && window->grab().save(file, "PNG");
-            std::fprintf(saved ? stdout : stderr, saved ? "Screenshot saved to %s\n"
-                                                        : "Could not save a screenshot to %s\n",
+            std::fprintf(saved ? stdout : stderr,
+                         saved ? "Screenshot saved to %s\n" : "Could not save a screenshot to %s\n",
                          qPrintable(file));
             QApplication::exit(saved ? 0 : 1);
         });

@@ -81,9 +81,8 @@ void bindTextField(TextField &holder, QLineEdit *edit)
             edit->setText(text);
         edit->setReadOnly(!holder.isEditable());
     });
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [&holder](const QString &text) {
-        holder.setStringValue(text.toStdString());
-    });
+    QObject::connect(edit, &QLineEdit::textChanged, edit,
+                     [&holder](const QString &text) { holder.setStringValue(text.toStdString()); });
 }
 
 void bindLabel(Label &holder, QLabel *label)

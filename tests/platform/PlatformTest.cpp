@@ -50,7 +50,7 @@ TEST(SystemPathsTest, RootComesFromTheArgumentsBeforeTheEnvironment)
 
 TEST(ShellQuoteTest, EveryTextReachesTheCommandUnchanged)
 {
-    for (const std::string text :
+    for (const std::string &text :
          {std::string(""), std::string("plain"), std::string("two words"), std::string("it's"),
           std::string("\"double\""), std::string("$(touch NEVER)"), std::string("`touch NEVER`"),
           std::string("a;b|c&d>e"), std::string("back\\slash"), std::string("line\nfeed"),
@@ -63,9 +63,9 @@ TEST(ShellQuoteTest, EveryTextReachesTheCommandUnchanged)
 
 TEST(ProcessRunnerTest, ArgumentsInputAndStatus)
 {
-    auto result = ProcessRunner::run("/bin/sh", {"-c", "cat; printf '|%s' \"$@\"; exit 3", "sh",
-                                                 "one arg", "$HOME"},
-                                     "from stdin");
+    auto result = ProcessRunner::run(
+        "/bin/sh", {"-c", "cat; printf '|%s' \"$@\"; exit 3", "sh", "one arg", "$HOME"},
+        "from stdin");
     EXPECT_TRUE(result.started);
     EXPECT_EQ(result.exitStatus, 3);
     EXPECT_EQ(result.output, "from stdin|one arg|$HOME");
@@ -80,7 +80,9 @@ TEST(AtomicFileTest, WritesForTheOwnerOnlyAndReplacesWhole)
     ::umask(0);
     ASSERT_TRUE(writeFileAtomically(path, "first"));
     ::umask(022);
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_TRUE(writeFileAtomically(path, std::string("second\0with nul", 15), 0644));

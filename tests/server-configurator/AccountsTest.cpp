@@ -72,8 +72,8 @@ TEST_F(Accounts, BatchContinuesTheNumberingWithFreshPasswords)
     main->addUsers();
     main->outlets.countUsersCreate.setStringValue("5");
     main->createUsersCount();
-    EXPECT_EQ(names(*main), (std::vector<std::string>{"User1", "User2", "User3", "User4",
-                                                      "User5", "User6", "User7"}));
+    EXPECT_EQ(names(*main), (std::vector<std::string>{"User1", "User2", "User3", "User4", "User5",
+                                                      "User6", "User7"}));
     std::set<std::string> passwords;
     for (const auto &record : main->outlets.usersTableController.arrangedObjects())
         passwords.insert(record->password());

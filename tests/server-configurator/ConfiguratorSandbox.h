@@ -15,10 +15,7 @@
 /// defaults, a sandbox executor and timers the test fires by hand.
 struct ConfiguratorSandbox
 {
-    explicit ConfiguratorSandbox(const std::string &rootName = "root")
-        : root(rootName)
-    {
-    }
+    explicit ConfiguratorSandbox(const std::string &rootName = "root") : root(rootName) {}
 
     tarnwick::ConfiguratorServices services()
     {

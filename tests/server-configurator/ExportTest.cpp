@@ -73,9 +73,11 @@ TEST_F(ClientConfiguration, FileForAllUsersCarriesTheInstalledConfiguration)
     EXPECT_EQ(users(*configuration), (std::vector<std::string>{"anna", "marek"}));
     EXPECT_EQ(*configuration->find("sharedSecret")->asString(), "installed secret");
     EXPECT_EQ(*configuration->find("ipPublicAddress")->asString(), "203.0.113.7");
-    EXPECT_EQ(*configuration->at({"settingDic", "Servers", "com.apple.ppp.l2tp", "IPv4", "DestAddressRanges"})
-                   ->asArray(),
-              (vpn::PlistValue::Array{"10.8.0.10", "10.8.0.60"}));
+    EXPECT_EQ(
+        *configuration
+             ->at({"settingDic", "Servers", "com.apple.ppp.l2tp", "IPv4", "DestAddressRanges"})
+             ->asArray(),
+        (vpn::PlistValue::Array{"10.8.0.10", "10.8.0.60"}));
     EXPECT_EQ(main->sharedSecretValue(), "installed secret");
     EXPECT_FALSE(decode(text, "another-id").has_value() &&
                  decode(text, "another-id")->isDictionary());
@@ -129,8 +131,8 @@ TEST_F(ClientConfiguration, EachUserGetsAFileInADatedFolder)
     const fs::path dated = out / "2012-05-04";
     ASSERT_TRUE(fs::is_directory(dated));
     for (const char *user : {"anna", "marek"}) {
-        const auto configuration = decode(readFile(dated / (std::string(user) + ".txt")),
-                                          "the-configurator-id");
+        const auto configuration =
+            decode(readFile(dated / (std::string(user) + ".txt")), "the-configurator-id");
         ASSERT_TRUE(configuration) << user;
         EXPECT_EQ(users(*configuration), (std::vector<std::string>{user}));
     }
@@ -143,9 +145,8 @@ TEST_F(ClientConfiguration, ProposedNameFollowsTheSystemVersion)
     sandbox.now = 1336132800;
     ::setenv("TZ", "UTC", 1);
     ::tzset();
-    for (auto [version, proposed] : {std::pair{"10.7", "2012-05-04-Tarnwick"},
-                                     {"10.5", ""},
-                                     {"10.10", ""}}) {
+    for (auto [version, proposed] :
+         {std::pair{"10.7", "2012-05-04-Tarnwick"}, {"10.5", ""}, {"10.10", ""}}) {
         sandbox.install("/System/Library/CoreServices/SystemVersion.plist",
                         std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>"
                                     "ProductVersion</key><string>") +

@@ -36,7 +36,9 @@ TEST_F(ConfiguratorID, GeneratedIDSurvivesARestartAndIsStoredEncrypted)
     EXPECT_EQ(stored.size() % 16, 0u);
     EXPECT_GT(stored.size(), 0u);
     EXPECT_EQ(stored.find(id), std::string::npos);
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(idFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0770u);
 

@@ -71,9 +71,8 @@ TEST_P(PrivilegedRun, QuickScriptEndsTheWaitAtOnceAndLeavesNothing)
 TEST_P(PrivilegedRun, FailingCommandStillWritesTheMarker)
 {
     const fs::path out = sandbox.root.path() / "after.txt";
-    const double seconds =
-        run("false; /nonexistent/command; cat /nonexistent/file; echo after > " +
-            vpn::shellQuote(out.string()) + "; ");
+    const double seconds = run("false; /nonexistent/command; cat /nonexistent/file; echo after > " +
+                               vpn::shellQuote(out.string()) + "; ");
     EXPECT_LT(seconds, 0.8);
     EXPECT_EQ(readFile(out), "after\n");
     expectNothingLeft();
@@ -96,9 +95,8 @@ TEST(PrivilegedScript, IsReadableByItsOwnerOnly)
     auto &main = sandbox.make();
     const fs::path out = sandbox.root.path() / "mode.txt";
     // The script reports its own mode while it runs.
-    const std::string script =
-        main.writeScript("stat -c %a \"$0\" > " + vpn::shellQuote(out.string()) + "; " +
-                         main.markerCommand());
+    const std::string script = main.writeScript(
+        "stat -c %a \"$0\" > " + vpn::shellQuote(out.string()) + "; " + main.markerCommand());
     ASSERT_FALSE(script.empty());
     main.runShFileAdmin(script);
     EXPECT_EQ(readFile(out), "600\n");
@@ -161,8 +159,7 @@ class CheckVersionOs : public ::testing::TestWithParam<VersionCase>
 INSTANTIATE_TEST_SUITE_P(Versions, CheckVersionOs,
                          ::testing::Values(VersionCase{"10.7.4", true},
                                            VersionCase{"10.5.8", false},
-                                           VersionCase{"10.10", false},
-                                           VersionCase{"10.6", true},
+                                           VersionCase{"10.10", false}, VersionCase{"10.6", true},
                                            VersionCase{"garbage", false},
                                            VersionCase{nullptr, true}));
 

@@ -33,8 +33,7 @@ std::string accountsFile(int count)
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>";
     for (int i = 1; i <= count; ++i)
         xml += "<dict><key>User</key><string>user" + std::to_string(i) +
-               "</string><key>Password</key><string>pass" + std::to_string(i) +
-               "</string></dict>";
+               "</string><key>Password</key><string>pass" + std::to_string(i) + "</string></dict>";
     return xml + "</array></plist>\n";
 }
 
@@ -108,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         ActiveCase{"Both", activeServers({"com.apple.ppp.l2tp", "com.apple.ppp.pptp"}), 0, 0, 1, 1},
         ActiveCase{"BothReversed", activeServers({"com.apple.ppp.pptp", "com.apple.ppp.l2tp"}), 0,
                    0, 1, 1},
-        ActiveCase{"Empty", activeServers({}), 1, 1, 0, 0},
-        ActiveCase{"Missing", "", 1, 1, 0, 0},
+        ActiveCase{"Empty", activeServers({}), 1, 1, 0, 0}, ActiveCase{"Missing", "", 1, 1, 0, 0},
         ActiveCase{"ThreeLeaveTheBoxes", activeServers({"a", "b", "c"}), 1, 0, 1, 0},
         ActiveCase{"UnknownSingleMeansPptp", activeServers({"something"}), 1, 0, 0, 1}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -191,11 +189,10 @@ TEST_F(Reading, ThreeAccountsReplaceTwentyAndReReadingDropsEdits)
 TEST_F(Reading, StartAtBootFollowsTheHostConfiguration)
 {
     auto &main = sandbox.make();
-    for (auto [content, expected] :
-         {std::pair<const char *, int>{"A=-NO-\nVPNSERVER=-YES-\n", 1},
-          {"VPNSERVER=-NO-\n", 0},
-          {"VPNSERVER=-YES", 0},
-          {"", 0}}) {
+    for (auto [content, expected] : {std::pair<const char *, int>{"A=-NO-\nVPNSERVER=-YES-\n", 1},
+                                     {"VPNSERVER=-NO-\n", 0},
+                                     {"VPNSERVER=-YES", 0},
+                                     {"", 0}}) {
         sandbox.install(KYConfiguratorMain::kHostconfigFile, content);
         main.outlets.StartVPNatStart.setState(1 - expected);
         main.readParamSys();

@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SecretCase{"Backticks", "`touch INJECTED_BY_SECRET` x"},
                       SecretCase{"Backslashes", "back\\slash\\\\ \\n \\'"},
                       SecretCase{"LineFeed", "two\nlines"},
-                      SecretCase{"NotAscii", "gr\xc3\xbc\xc3\x9f" "e"}),
+                      SecretCase{"NotAscii", "gr\xc3\xbc\xc3\x9f"
+                                             "e"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_P(SharedSecretRoundTrip, StoredSecretReadsBackUnchangedAndNothingRuns)

@@ -36,7 +36,9 @@ TEST(ConfiguratorStartup, FirstStartFillsMissingDefaultsAndKeepsRunning)
     EXPECT_FALSE(main.outlets.tableColumnPasswordSecText.isHidden());
 
     // The shared data folder exists, for its owner and group only.
-    struct stat st {};
+    struct stat st
+    {
+    };
     const std::string shared = sandbox.services().paths.map("/Users/Shared/.vpn");
     ASSERT_EQ(::stat(shared.c_str(), &st), 0) << shared;
     EXPECT_TRUE(S_ISDIR(st.st_mode));

@@ -38,11 +38,11 @@ std::string jsonArray(const std::vector<std::string> &values)
 /// Checks the installed settings file with python3's plistlib; "" when exact.
 std::string independentCheck(const fs::path &file, const Expected &want)
 {
-    const std::string json = "{\"l2tp\":" + jsonArray(want.l2tp) + ",\"pptp\":" +
-                             jsonArray(want.pptp) + ",\"active\":" + jsonArray(want.active) +
-                             ",\"dns\":" + jsonArray(want.dns) + ",\"domains\":" +
-                             jsonArray(want.domains) + ",\"mppe128\":" +
-                             (want.mppe128 ? "true" : "false") + "}";
+    const std::string json =
+        "{\"l2tp\":" + jsonArray(want.l2tp) + ",\"pptp\":" + jsonArray(want.pptp) +
+        ",\"active\":" + jsonArray(want.active) + ",\"dns\":" + jsonArray(want.dns) +
+        ",\"domains\":" + jsonArray(want.domains) +
+        ",\"mppe128\":" + (want.mppe128 ? "true" : "false") + "}";
     const std::string script =
         std::string(std::getenv("SUITE_SOURCE_DIR") ? std::getenv("SUITE_SOURCE_DIR") : ".") +
         "/tests/server-configurator/check_remote_access.py";
@@ -54,7 +54,9 @@ std::string independentCheck(const fs::path &file, const Expected &want)
 
 unsigned modeOf(const fs::path &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
@@ -130,7 +132,9 @@ TEST_F(Writing, SaveInstallsTheThreeFilesExactly)
     EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kUsersFile)), 0700u);
     EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kChapSecretsFile)), 0700u);
     if (::geteuid() == 0) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         ASSERT_EQ(::stat(sandbox.system(KYConfiguratorMain::kChapSecretsFile).c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, 0u);
         EXPECT_EQ(st.st_gid, 0u);
@@ -175,11 +179,10 @@ TEST_F(Writing, AccountsThatWouldCorruptTheSecretsFileStopTheSave)
     const std::string before = installed(KYConfiguratorMain::kChapSecretsFile);
     const std::string settingsBefore = installed(KYConfiguratorMain::kRemoteAccessFile);
 
-    for (auto [user, password, why] :
-         {std::tuple{"evil\"", "p", "double quote"},
-          {"ok", "x\" * \"injected", "double quote"},
-          {"back\\slash", "p", "backslash"},
-          {"two", "line\n\"intruder\" * \"pw\" * ", "line break"}}) {
+    for (auto [user, password, why] : {std::tuple{"evil\"", "p", "double quote"},
+                                       {"ok", "x\" * \"injected", "double quote"},
+                                       {"back\\slash", "p", "backslash"},
+                                       {"two", "line\n\"intruder\" * \"pw\" * ", "line break"}}) {
         sandbox.alerts.errors.clear();
         main->outlets.usersTableController.addObject(std::make_shared<vpn::Users>(user, password));
         main->outlets.Start_ip_L2TP.setStringValue("10.8.0.11");
@@ -195,7 +198,8 @@ TEST_F(Writing, AccountsThatWouldCorruptTheSecretsFileStopTheSave)
         // The window keeps the account for the administrator to mend.
         EXPECT_EQ(main->outlets.usersTableController.arrangedObjects().back()->password(),
                   password);
-        main->outlets.usersTableController.removeAtIndex(main->outlets.usersTableController.count() - 1);
+        main->outlets.usersTableController.removeAtIndex(
+            main->outlets.usersTableController.count() - 1);
     }
     expectNothingStaged();
 }

@@ -15,8 +15,7 @@ class TempDir
 public:
     explicit TempDir(const std::string &suffix = {})
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vpnsuite-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "vpnsuite-XXXXXX").string();
         char *made = ::mkdtemp(pattern.data());
         m_path = made ? std::filesystem::path(made) : std::filesystem::path();
         if (!suffix.empty()) {

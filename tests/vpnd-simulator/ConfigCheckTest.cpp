@@ -22,11 +22,20 @@ TEST(Ipv4AddressTest, ParsesOnlyPlainDottedQuads)
         bool valid;
     };
     const Case cases[] = {
-        {"192.168.1.150", true}, {"0.0.0.0", true},     {"255.255.255.255", true},
-        {"192.168.1", false},    {"192.168.1.256", false}, {"1.2.3.4.5", false},
-        {"01.2.3.4", false},     {" 1.2.3.4", false},   {"1.2.3.4 ", false},
-        {"1..3.4", false},       {"", false},           {"1.2.3.-4", false},
-        {"1.2.3.1000", false},   {"a.b.c.d", false},
+        {"192.168.1.150", true},
+        {"0.0.0.0", true},
+        {"255.255.255.255", true},
+        {"192.168.1", false},
+        {"192.168.1.256", false},
+        {"1.2.3.4.5", false},
+        {"01.2.3.4", false},
+        {" 1.2.3.4", false},
+        {"1.2.3.4 ", false},
+        {"1..3.4", false},
+        {"", false},
+        {"1.2.3.-4", false},
+        {"1.2.3.1000", false},
+        {"a.b.c.d", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -62,7 +71,8 @@ TEST(ServerConfigTest, BothServicesFollowActiveServersOrder)
     pptp.setAt({"Interface", "SubType"}, "PPTP");
     pptp.setAt({"IPv4", "DestAddressRanges"}, PlistValue::Array{"10.0.0.2", "10.0.0.9"});
     settings.setAt({"Servers", "com.apple.ppp.pptp"}, pptp);
-    settings.setAt({"ActiveServers"}, PlistValue::Array{"com.apple.ppp.pptp", "com.apple.ppp.l2tp"});
+    settings.setAt({"ActiveServers"},
+                   PlistValue::Array{"com.apple.ppp.pptp", "com.apple.ppp.l2tp"});
 
     const auto config = ServerConfig::fromPlist(settings);
     ASSERT_TRUE(config) << config.error();
@@ -92,14 +102,17 @@ TEST(ServerConfigTest, RefusesWhatTheDaemonCouldNotServe)
         {"Servers is a text", [](PlistValue &s) { s.setAt({"Servers"}, "x"); }, "\"Servers\""},
         {"no ActiveServers", [](PlistValue &s) { s.asDictionary()->erase("ActiveServers"); },
          "\"ActiveServers\""},
-        {"ActiveServers empty", [](PlistValue &s) { s.setAt({"ActiveServers"}, PlistValue::Array{}); },
+        {"ActiveServers empty",
+         [](PlistValue &s) { s.setAt({"ActiveServers"}, PlistValue::Array{}); },
          "no service is active"},
         {"ActiveServers names a missing service",
          [](PlistValue &s) { s.setAt({"ActiveServers"}, PlistValue::Array{"com.apple.ppp.pptp"}); },
          "'com.apple.ppp.pptp', which \"Servers\" does not hold"},
         {"no address range",
          [](PlistValue &s) {
-             s.at({"Servers", "com.apple.ppp.l2tp", "IPv4"})->asDictionary()->erase("DestAddressRanges");
+             s.at({"Servers", "com.apple.ppp.l2tp", "IPv4"})
+                 ->asDictionary()
+                 ->erase("DestAddressRanges");
          },
          "no address range"},
         {"one address", ranges({"192.168.1.150"}), "no address range"},
@@ -109,10 +122,14 @@ TEST(ServerConfigTest, RefusesWhatTheDaemonCouldNotServe)
         {"integers", ranges({PlistValue(1), PlistValue(2)}), "not two dotted IPv4"},
         {"range backwards", ranges({"192.168.1.200", "192.168.1.150"}), "ends (192.168.1.150)"},
         {"unknown kind",
-         [](PlistValue &s) { s.setAt({"Servers", "com.apple.ppp.l2tp", "Interface", "SubType"}, "SSTP"); },
+         [](PlistValue &s) {
+             s.setAt({"Servers", "com.apple.ppp.l2tp", "Interface", "SubType"}, "SSTP");
+         },
          "neither L2TP nor PPTP"},
         {"zero sessions",
-         [](PlistValue &s) { s.setAt({"Servers", "com.apple.ppp.l2tp", "Server", "MaximumSessions"}, 0); },
+         [](PlistValue &s) {
+             s.setAt({"Servers", "com.apple.ppp.l2tp", "Server", "MaximumSessions"}, 0);
+         },
          "MaximumSessions"},
     };
     for (const auto &c : cases) {
@@ -160,14 +177,19 @@ TEST(ChapSecretsTest, ReadsThePppLayout)
         std::vector<std::vector<std::string>> entries; // client, server, secret, addresses...
     };
     const Case cases[] = {
-        {"the configurator's lines", "\"alice\" * \"pw 1\" * \n\"bob\" * \"x\" * \n",
+        {"the configurator's lines",
+         "\"alice\" * \"pw 1\" * \n\"bob\" * \"x\" * \n",
          {{"alice", "*", "pw 1", "*"}, {"bob", "*", "x", "*"}}},
         {"empty file", "", {}},
-        {"comments and blank lines", "# client server secret\n\n   \t\n\"a\" * \"b\" # trailing\n",
+        {"comments and blank lines",
+         "# client server secret\n\n   \t\n\"a\" * \"b\" # trailing\n",
          {{"a", "*", "b"}}},
-        {"tabs, CRLF and several addresses", "u\tsrv\tsecret\t10.0.0.1 10.0.0.2\r\n",
+        {"tabs, CRLF and several addresses",
+         "u\tsrv\tsecret\t10.0.0.1 10.0.0.2\r\n",
          {{"u", "srv", "secret", "10.0.0.1", "10.0.0.2"}}},
-        {"quoted and plain pieces form one word", "ab\"c d\"e * \"\" *\n", {{"abc de", "*", "", "*"}}},
+        {"quoted and plain pieces form one word",
+         "ab\"c d\"e * \"\" *\n",
+         {{"abc de", "*", "", "*"}}},
         {"a hash inside quotes is text", "\"#x\" * \"p#q\"\n", {{"#x", "*", "p#q"}}},
         {"no final line feed", "a * b", {{"a", "*", "b"}}},
     };

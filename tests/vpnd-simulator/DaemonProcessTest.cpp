@@ -53,7 +53,8 @@ std::vector<std::string> agentRecord(const std::string &log, const std::string &
         return at == std::string::npos ? std::string() : text.substr(at + marker.size());
     };
     std::size_t j = i;
-    while (j + 1 < lines.size() && lines[j].find("authentication succeeded for") == std::string::npos)
+    while (j + 1 < lines.size() &&
+           lines[j].find("authentication succeeded for") == std::string::npos)
         ++j;
     std::size_t k = i;
     while (k + 1 < lines.size() && lines[k].find("connection established") == std::string::npos)
@@ -61,7 +62,8 @@ std::vector<std::string> agentRecord(const std::string &log, const std::string &
     std::string label = after(lines[k], ": ");
     const auto end = label.find(" connection established");
     label = end == std::string::npos ? std::string() : label.substr(0, end);
-    return {after(lines[j], "authentication succeeded for "), address, label, lines[i].substr(0, 19)};
+    return {after(lines[j], "authentication succeeded for "), address, label,
+            lines[i].substr(0, 19)};
 }
 
 class DaemonProcessTest : public ::testing::Test
@@ -119,8 +121,9 @@ protected:
     /// The server agent's route query, run through the shell as the agent runs it.
     static std::string agentRoutes()
     {
-        const auto result = simtest::runShell("'" + (simtest::binDir() / "netstat-simulator").string() +
-                                              "' -rn | grep default | grep ppp | awk '{printf $2\";\"}'");
+        const auto result =
+            simtest::runShell("'" + (simtest::binDir() / "netstat-simulator").string() +
+                              "' -rn | grep default | grep ppp | awk '{printf $2\";\"}'");
         EXPECT_EQ(result.exitCode, 0) << result.err;
         return result.out;
     }
@@ -141,7 +144,8 @@ TEST_F(DaemonProcessTest, StartsFromThePublishedConfigurationAndRunsDetachedAsVp
     EXPECT_EQ(testsupport::readFile(sandbox.paths.pidFile), std::to_string(*pid) + "\n");
     EXPECT_EQ(simtest::liveChildren(), std::vector<pid_t>{*pid}) << "the starter has exited";
     EXPECT_EQ(::getsid(*pid), *pid) << "the daemon leads a session of its own";
-    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(*pid) + "/fd/1"), "/dev/null");
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(*pid) + "/fd/1"),
+              "/dev/null");
     EXPECT_EQ(testsupport::readFile("/proc/" + std::to_string(*pid) + "/comm"), "vpnd-simulator\n");
 
     const auto ps = simtest::runShell("ps -A -o ucomm=");
@@ -211,7 +215,8 @@ TEST_F(DaemonProcessTest, ConnectedClientShowsInTheLogAndTheRoutingTable)
     const auto lines = simtest::splitLines(log);
     ASSERT_GE(lines.size(), 3u);
     const std::size_t n = lines.size();
-    EXPECT_EQ(daemonMessage(lines[n - 3]), "Incoming call... Address given to client = 192.168.1.150");
+    EXPECT_EQ(daemonMessage(lines[n - 3]),
+              "Incoming call... Address given to client = 192.168.1.150");
     EXPECT_EQ(pppMessage(lines[n - 2]), "CHAP peer authentication succeeded for alice");
     EXPECT_EQ(pppMessage(lines[n - 1]), "L2TP connection established.");
 
@@ -226,10 +231,12 @@ TEST_F(DaemonProcessTest, ConnectedClientShowsInTheLogAndTheRoutingTable)
     const auto spread = netstat({"-r", "-n"});
     EXPECT_EQ(compact.exitCode, 0);
     EXPECT_EQ(spread.out, compact.out);
-    EXPECT_NE(compact.out.find("\ndefault            192.168.1.150 "), std::string::npos) << compact.out;
+    EXPECT_NE(compact.out.find("\ndefault            192.168.1.150 "), std::string::npos)
+        << compact.out;
 
-    EXPECT_EQ(agentRecord(log, "192.168.1.150"),
-              (std::vector<std::string>{"alice", "192.168.1.150", "L2TP", lines[n - 3].substr(0, 19)}));
+    EXPECT_EQ(
+        agentRecord(log, "192.168.1.150"),
+        (std::vector<std::string>{"alice", "192.168.1.150", "L2TP", lines[n - 3].substr(0, 19)}));
 }
 
 TEST_F(DaemonProcessTest, DisconnectRemovesTheRouteAndLogsTheHangUp)
@@ -243,7 +250,8 @@ TEST_F(DaemonProcessTest, DisconnectRemovesTheRouteAndLogsTheHangUp)
     EXPECT_EQ(hangup.exitCode, 0) << hangup.err;
     EXPECT_EQ(hangup.out, "192.168.1.150\n");
     EXPECT_EQ(agentRoutes(), "192.168.1.151;");
-    EXPECT_EQ(daemonMessage(logLines().back()), "   --> Client with address = 192.168.1.150 has hungup");
+    EXPECT_EQ(daemonMessage(logLines().back()),
+              "   --> Client with address = 192.168.1.150 has hungup");
 
     EXPECT_EQ(vpnd({"--disconnect", "alice"}).exitCode, 1);
     EXPECT_EQ(vpnd({"--disconnect", "192.168.1.151"}).exitCode, 0);
@@ -361,7 +369,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "com.apple.RemoteAccessServers.plist is missing"},
         BrokenCase{"AccountsMissing", [](simtest::Sandbox &s) { removeFile(s.paths.accounts); },
                    "users.plist is missing"},
-        BrokenCase{"ChapSecretsMissing", [](simtest::Sandbox &s) { removeFile(s.paths.chapSecrets); },
+        BrokenCase{"ChapSecretsMissing",
+                   [](simtest::Sandbox &s) { removeFile(s.paths.chapSecrets); },
                    "chap-secrets are missing"},
         BrokenCase{"SettingsNotAPropertyList",
                    [](simtest::Sandbox &s) {
@@ -395,7 +404,9 @@ INSTANTIATE_TEST_SUITE_P(
                    [](simtest::Sandbox &s) { s.writeAccounts(PlistValue::Dictionary{}); },
                    "not an array of accounts"},
         BrokenCase{"ChapSecretsLineUnparseable",
-                   [](simtest::Sandbox &s) { s.writeChapSecrets("\"alice\" * \"pw\" *\n\"bob\" * \"pw\n"); },
+                   [](simtest::Sandbox &s) {
+                       s.writeChapSecrets("\"alice\" * \"pw\" *\n\"bob\" * \"pw\n");
+                   },
                    "line 2 has a quote that is not closed"}),
     [](const ::testing::TestParamInfo<BrokenCase> &info) { return std::string(info.param.name); });
 

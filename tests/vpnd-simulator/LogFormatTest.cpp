@@ -1,6 +1,6 @@
 // The log's time stamps and phrases, which the server agent parses.
-#include "DaemonLog.h"
 #include "LogFormat.h"
+#include "DaemonLog.h"
 #include "SimulatorSandbox.h"
 #include "ZoneGuard.h"
 
@@ -25,17 +25,23 @@ TEST(LogFormatTest, PppPrefixIsTheCLocaleDateWithBlankPaddedDay)
     simtest::ZoneGuard zone(simtest::kCentralEurope);
     EXPECT_EQ(logformat::pppPrefix(simtest::utc(2011, 9, 22, 10, 52, 35)),
               "Thu Sep 22 12:52:35 2011 : ");
-    EXPECT_EQ(logformat::pppPrefix(simtest::utc(2012, 12, 3, 8, 5, 0)), "Mon Dec  3 09:05:00 2012 : ");
+    EXPECT_EQ(logformat::pppPrefix(simtest::utc(2012, 12, 3, 8, 5, 0)),
+              "Mon Dec  3 09:05:00 2012 : ");
 }
 
 TEST(LogFormatTest, PhrasesCarryWhatTheAgentSearchesFor)
 {
-    EXPECT_EQ(logformat::addressGiven("10.0.0.2"), "Incoming call... Address given to client = 10.0.0.2");
-    EXPECT_EQ(logformat::clientHungUp("10.0.0.2"), "   --> Client with address = 10.0.0.2 has hungup");
-    EXPECT_EQ(logformat::authenticationSucceeded("alice"), "CHAP peer authentication succeeded for alice");
+    EXPECT_EQ(logformat::addressGiven("10.0.0.2"),
+              "Incoming call... Address given to client = 10.0.0.2");
+    EXPECT_EQ(logformat::clientHungUp("10.0.0.2"),
+              "   --> Client with address = 10.0.0.2 has hungup");
+    EXPECT_EQ(logformat::authenticationSucceeded("alice"),
+              "CHAP peer authentication succeeded for alice");
     EXPECT_EQ(logformat::connectionEstablished("PPTP"), "PPTP connection established.");
-    EXPECT_EQ(logformat::serverStarting("com.apple.ppp.l2tp"), "Server 'com.apple.ppp.l2tp' starting...");
-    EXPECT_EQ(logformat::serverStopped("com.apple.ppp.l2tp"), "Server 'com.apple.ppp.l2tp' stopped");
+    EXPECT_EQ(logformat::serverStarting("com.apple.ppp.l2tp"),
+              "Server 'com.apple.ppp.l2tp' starting...");
+    EXPECT_EQ(logformat::serverStopped("com.apple.ppp.l2tp"),
+              "Server 'com.apple.ppp.l2tp' stopped");
     EXPECT_EQ(logformat::listening(), "Listening for connections...");
     // A refused login must not look like a successful one to the agent's search.
     EXPECT_EQ(logformat::authenticationFailed("bob").find("succeeded"), std::string::npos);
@@ -58,7 +64,8 @@ TEST(DaemonLogTest, EveryOpeningStartsWithTheHeaderAndLinesAreAppended)
         ASSERT_TRUE(log);
         log.value().daemonLine("three");
     }
-    const std::string header = "#Start-Date: 2011-09-22 12:52:35 CEST\n#Fields: date time s-comment\n";
+    const std::string header =
+        "#Start-Date: 2011-09-22 12:52:35 CEST\n#Fields: date time s-comment\n";
     EXPECT_EQ(testsupport::readFile(path), header + "2011-09-22 12:52:35 CEST\tone\n" +
                                                "Thu Sep 22 12:52:35 2011 : two\n" + header +
                                                "2011-09-22 12:52:35 CEST\tthree\n");

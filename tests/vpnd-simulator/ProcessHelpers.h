@@ -121,7 +121,8 @@ inline void reapEndedChildren()
 
 /// Waits for a child (a reparented daemon included) to end; its exit status, or
 /// nothing if it is still running at the limit.
-inline std::optional<int> waitForExit(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(10))
+inline std::optional<int> waitForExit(pid_t pid,
+                                      std::chrono::seconds limit = std::chrono::seconds(10))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;

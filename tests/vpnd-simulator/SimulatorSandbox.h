@@ -58,7 +58,10 @@ public:
         writePlist(paths.remoteAccessSettings, settings);
     }
     void writeAccounts(const vpn::PlistValue &list) { writePlist(paths.accounts, list); }
-    void writeChapSecrets(const std::string &text) { testsupport::writeFile(paths.chapSecrets, text); }
+    void writeChapSecrets(const std::string &text)
+    {
+        testsupport::writeFile(paths.chapSecrets, text);
+    }
 
     /// Fixture settings, alice/pw-alice and bob/pw-bob.
     void installDefault()

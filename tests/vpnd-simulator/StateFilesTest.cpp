@@ -62,7 +62,8 @@ TEST(RoutingTableTest, OnlyClientRoutesReachTheAgentsPipeline)
 TEST(ClientTableTest, SurvivesTheFileWithAnyUserName)
 {
     ClientTable table;
-    table.clients = {client("10.0.0.2", "plain", 0), client("10.0.0.3", "tab\there %41 and\nline\r", 3)};
+    table.clients = {client("10.0.0.2", "plain", 0),
+                     client("10.0.0.3", "tab\there %41 and\nline\r", 3)};
     const auto back = ClientTable::parse(table.serialize());
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(back->clients, table.clients);
@@ -91,7 +92,9 @@ TEST(ClientTableTest, LoadTreatsAMissingFileAsEmptyAndSaveReplacesIt)
     table.clients.push_back(client("10.0.0.3", "b", 1));
     ASSERT_TRUE(table.save(path));
     EXPECT_EQ(ClientTable::load(path)->clients, table.clients);
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u) << "netstat-simulator runs as any user";
     EXPECT_FALSE(ClientTable().save(dir.path() / "no-such-folder" / "clients"));
@@ -124,8 +127,8 @@ TEST(SpoolTest, RequestsAndRepliesRoundTrip)
     const Reply reply{false, "wrong password"};
     EXPECT_EQ(spool::decodeReply(spool::encode(reply)), reply);
 
-    for (const char *bad : {"", "connect\nl2tp\nuser\n", "dial\nl2tp\nu\np\n", "connect\nl2tp\nu\np",
-                            "connect\nl2tp\nu\np\nextra\n"}) {
+    for (const char *bad : {"", "connect\nl2tp\nuser\n", "dial\nl2tp\nu\np\n",
+                            "connect\nl2tp\nu\np", "connect\nl2tp\nu\np\nextra\n"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(spool::decodeRequest(bad));
     }
@@ -145,7 +148,9 @@ TEST(SpoolTest, SubmittedRequestsWaitPrivatelyInArrivalOrder)
     EXPECT_EQ(spool::replyPathFor(waiting[0]), *reply1);
     EXPECT_EQ(spool::replyPathFor(waiting[1]), *reply2);
     EXPECT_EQ(spool::decodeRequest(testsupport::readFile(waiting[0])), first);
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(waiting[0].c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u) << "a request holds a password";
 

@@ -1,9 +1,9 @@
 // The running daemon's behaviour, driven directly without processes.
+#include "VpnServer.h"
 #include "DaemonLog.h"
 #include "RoutingTable.h"
 #include "ServerConfig.h"
 #include "SimulatorSandbox.h"
-#include "VpnServer.h"
 #include "ZoneGuard.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +81,8 @@ TEST_F(VpnServerTest, StartLogsEachServiceAndClearsStaleClients)
 
     server->stop();
     EXPECT_FALSE(std::filesystem::exists(sandbox.paths.clientTable));
-    EXPECT_TRUE(sandbox.log().ends_with("2011-09-22 12:52:35 CEST\tServer 'com.apple.ppp.l2tp' stopped\n"));
+    EXPECT_TRUE(
+        sandbox.log().ends_with("2011-09-22 12:52:35 CEST\tServer 'com.apple.ppp.l2tp' stopped\n"));
 }
 
 TEST_F(VpnServerTest, AcceptedClientsGetPoolAddressesRoutesAndTheExactLogLines)
@@ -100,8 +101,8 @@ TEST_F(VpnServerTest, AcceptedClientsGetPoolAddressesRoutesAndTheExactLogLines)
               "Thu Sep 22 12:53:36 2011 : L2TP connection established.\n");
     const auto clients = tableOnDisk();
     ASSERT_EQ(clients.size(), 2u);
-    EXPECT_EQ(clients[0], (ConnectedClient{"192.168.1.150", "alice", "L2TP", "com.apple.ppp.l2tp", 0,
-                                           simtest::utc(2011, 9, 22, 10, 52, 35)}));
+    EXPECT_EQ(clients[0], (ConnectedClient{"192.168.1.150", "alice", "L2TP", "com.apple.ppp.l2tp",
+                                           0, simtest::utc(2011, 9, 22, 10, 52, 35)}));
     EXPECT_EQ(clients[1].unit, 1);
     EXPECT_NE(routingTable(clients).find("default            192.168.1.151      UGScI"),
               std::string::npos);
@@ -196,7 +197,8 @@ TEST_F(VpnServerTest, PptpClientsAreLabelledPptp)
     pptp.setAt({"Interface", "SubType"}, "PPTP");
     pptp.setAt({"IPv4", "DestAddressRanges"}, PlistValue::Array{"10.0.0.2", "10.0.0.9"});
     settings.setAt({"Servers", "com.apple.ppp.pptp"}, pptp);
-    settings.setAt({"ActiveServers"}, PlistValue::Array{"com.apple.ppp.l2tp", "com.apple.ppp.pptp"});
+    settings.setAt({"ActiveServers"},
+                   PlistValue::Array{"com.apple.ppp.l2tp", "com.apple.ppp.pptp"});
     startServer(settings);
 
     EXPECT_EQ(connect("alice", "pw-alice", "pptp").text, "10.0.0.2");

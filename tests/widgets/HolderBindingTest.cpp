@@ -133,9 +133,8 @@ TEST_F(TableBinding, SelectionFollowsBothWays)
 {
     users.setSelectionIndex(0);
     EXPECT_EQ(view.selectionModel()->currentIndex().row(), 0);
-    view.selectionModel()->setCurrentIndex(view.model()->index(1, 0),
-                                           QItemSelectionModel::ClearAndSelect |
-                                               QItemSelectionModel::Rows);
+    view.selectionModel()->setCurrentIndex(
+        view.model()->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     EXPECT_EQ(users.selectionIndex(), 1);
     users.remove();
     EXPECT_EQ(users.count(), 1u);

@@ -7,8 +7,7 @@
 namespace vpn::simulator {
 
 /// A value, or the reason there is none, worded for the daemon's log.
-template <typename T>
-class Checked
+template <typename T> class Checked
 {
 public:
     Checked(T &&value) : m_value(std::move(value)) {}

@@ -38,7 +38,8 @@ std::optional<std::string> unescape(std::string_view field)
         unsigned value = 0;
         if (i + 2 >= field.size())
             return std::nullopt;
-        const auto [end, error] = std::from_chars(field.data() + i + 1, field.data() + i + 3, value, 16);
+        const auto [end, error] =
+            std::from_chars(field.data() + i + 1, field.data() + i + 3, value, 16);
         if (error != std::errc() || end != field.data() + i + 3)
             return std::nullopt;
         result += static_cast<char>(value);
@@ -47,8 +48,7 @@ std::optional<std::string> unescape(std::string_view field)
     return result;
 }
 
-template <typename Number>
-std::optional<Number> toNumber(std::string_view text)
+template <typename Number> std::optional<Number> toNumber(std::string_view text)
 {
     Number value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -18,9 +18,9 @@ struct ConnectedClient
 {
     std::string address;
     std::string user;
-    std::string label;     ///< "L2TP" or "PPTP"
+    std::string label; ///< "L2TP" or "PPTP"
     std::string serviceId;
-    int unit = 0;          ///< the N of its interface pppN
+    int unit = 0; ///< the N of its interface pppN
     std::time_t since = 0;
 
     friend bool operator==(const ConnectedClient &, const ConnectedClient &) = default;

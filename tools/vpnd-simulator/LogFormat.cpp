@@ -31,10 +31,10 @@ std::string daemonPrefix(std::time_t when)
 {
     const std::tm parts = localTime(when);
     std::array<char, 128> buffer{};
-    const int length = std::snprintf(buffer.data(), buffer.size(), "%04d-%02d-%02d %02d:%02d:%02d %s\t",
-                                     parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                                     parts.tm_hour, parts.tm_min, parts.tm_sec,
-                                     parts.tm_zone ? parts.tm_zone : "");
+    const int length =
+        std::snprintf(buffer.data(), buffer.size(), "%04d-%02d-%02d %02d:%02d:%02d %s\t",
+                      parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+                      parts.tm_min, parts.tm_sec, parts.tm_zone ? parts.tm_zone : "");
     return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 

@@ -13,7 +13,9 @@ namespace {
 
 struct flock wholeFile(short type)
 {
-    struct flock lock{};
+    struct flock lock
+    {
+    };
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
@@ -57,12 +59,16 @@ Checked<PidFile> PidFile::acquire(const std::filesystem::path &path)
                 return Result::failure("cannot lock the pid file " + path.string() + ": " +
                                        std::strerror(error));
             const auto running = holder(path);
-            return Result::failure("already running" +
-                                   (running ? " (pid " + std::to_string(*running) + ")"
-                                            : std::string()));
+            return Result::failure(
+                "already running" +
+                (running ? " (pid " + std::to_string(*running) + ")" : std::string()));
         }
-        struct stat opened{};
-        struct stat named{};
+        struct stat opened
+        {
+        };
+        struct stat named
+        {
+        };
         if (::fstat(fd, &opened) != 0 || ::stat(path.c_str(), &named) != 0 ||
             opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
             ::close(fd);

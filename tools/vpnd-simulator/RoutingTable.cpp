@@ -21,12 +21,12 @@ std::string row(const std::string &destination, const std::string &gateway, cons
     return text + '\n';
 }
 
-std::string row6(const char *destination, const char *gateway, const char *flags,
-                 const char *netif, const char *expire = "")
+std::string row6(const char *destination, const char *gateway, const char *flags, const char *netif,
+                 const char *expire = "")
 {
     char line[256];
-    std::snprintf(line, sizeof line, "%-39s %-31s %-10s %7s %s", destination, gateway, flags,
-                  netif, expire);
+    std::snprintf(line, sizeof line, "%-39s %-31s %-10s %7s %s", destination, gateway, flags, netif,
+                  expire);
     std::string text(line);
     while (!text.empty() && text.back() == ' ')
         text.pop_back();

@@ -95,8 +95,8 @@ Checked<ServerConfig> ServerConfig::fromPlist(const PlistValue &root)
         if (!entry)
             return Result::failure("\"ActiveServers\" names '" + *id +
                                    "', which \"Servers\" does not hold");
-        const bool seen = std::ranges::any_of(
-            config.services, [&](const ServiceConfig &s) { return s.id == *id; });
+        const bool seen = std::ranges::any_of(config.services,
+                                              [&](const ServiceConfig &s) { return s.id == *id; });
         if (seen)
             continue;
         auto service = readService(*id, *entry);

@@ -83,7 +83,8 @@ Checked<std::filesystem::path> submit(const std::filesystem::path &folder, const
     char name[64];
     std::snprintf(name, sizeof name, "%020lld-%d", static_cast<long long>(nanoseconds),
                   static_cast<int>(::getpid()));
-    const std::filesystem::path requestPath = folder / (std::string(name) + std::string(kRequestSuffix));
+    const std::filesystem::path requestPath =
+        folder / (std::string(name) + std::string(kRequestSuffix));
     if (!writeFileAtomically(requestPath, encode(request), 0600))
         return Result::failure("cannot write a request into " + folder.string());
     return replyPathFor(requestPath);

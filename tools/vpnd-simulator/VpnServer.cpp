@@ -77,8 +77,8 @@ Reply VpnServer::connect(const Request &request)
         return {false, "no address left in the pool"};
     }
 
-    ConnectedClient client{address->toString(), request.target, service->label, service->id,
-                           m_clients.freeUnit(), m_log.now()};
+    ConnectedClient client{address->toString(), request.target,       service->label,
+                           service->id,         m_clients.freeUnit(), m_log.now()};
     // The log first: once the route shows, the agent looks for these lines.
     m_log.daemonLine(logformat::addressGiven(client.address));
     m_log.pppLine(logformat::authenticationSucceeded(client.user));

@@ -10,8 +10,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
-    const QString prompt = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                    : QStringLiteral("Password:");
+    const QString prompt = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("Password:");
     bool ok = false;
     const QString password = QInputDialog::getText(
         nullptr, QStringLiteral("Tarnwick needs administrator rights"),

@@ -36,19 +36,10 @@ void KYConfiguratorMain::setControlVPN()
 
     // While the server runs its settings cannot change; the accounts stay editable.
     const bool editable = !running;
-    for (vpn::Control *control :
-         {static_cast<vpn::Control *>(&o.Enable_L2TP),
-          static_cast<vpn::Control *>(&o.Start_ip_L2TP),
-          static_cast<vpn::Control *>(&o.End_ip_L2TP),
-          static_cast<vpn::Control *>(&o.Shared_Secret),
-          static_cast<vpn::Control *>(&o.Shared_SecretSec),
-          static_cast<vpn::Control *>(&o.Enable_PPTP),
-          static_cast<vpn::Control *>(&o.Start_ip_PPTP),
-          static_cast<vpn::Control *>(&o.End_ip_PPTP), static_cast<vpn::Control *>(&o.MPPEKeySize),
-          static_cast<vpn::Control *>(&o.StartVPNatStart),
-          static_cast<vpn::Control *>(&o.btSaveParamStatus),
-          static_cast<vpn::Control *>(&o.btLoadParamStatus),
-          static_cast<vpn::Control *>(&o.btLoadFromFile)})
+    for (vpn::Control *control : std::initializer_list<vpn::Control *>{
+             &o.Enable_L2TP, &o.Start_ip_L2TP, &o.End_ip_L2TP, &o.Shared_Secret,
+             &o.Shared_SecretSec, &o.Enable_PPTP, &o.Start_ip_PPTP, &o.End_ip_PPTP, &o.MPPEKeySize,
+             &o.StartVPNatStart, &o.btSaveParamStatus, &o.btLoadParamStatus, &o.btLoadFromFile})
         control->setEnabled(editable);
     o.dnsServersTableController.setEditable(editable);
     o.domainsTableController.setEditable(editable);

@@ -50,13 +50,9 @@ TEST_F(ServiceControl, OnStartsTheDaemonAndLocksTheSettingsOffStopsIt)
         sandbox.system(KYConfiguratorMain::kLogFile));
     EXPECT_EQ(main->statusItem.titleColor(), "black");
     EXPECT_EQ(o.runVpnButton.selectedSegment(), 0);
-    for (const vpn::Control *control : {static_cast<const vpn::Control *>(&o.Enable_L2TP),
-                                        static_cast<const vpn::Control *>(&o.Start_ip_L2TP),
-                                        static_cast<const vpn::Control *>(&o.Shared_SecretSec),
-                                        static_cast<const vpn::Control *>(&o.MPPEKeySize),
-                                        static_cast<const vpn::Control *>(&o.StartVPNatStart),
-                                        static_cast<const vpn::Control *>(&o.btSaveParamStatus),
-                                        static_cast<const vpn::Control *>(&o.btLoadFromFile)})
+    for (const vpn::Control *control : std::initializer_list<const vpn::Control *>{
+             &o.Enable_L2TP, &o.Start_ip_L2TP, &o.Shared_SecretSec, &o.MPPEKeySize,
+             &o.StartVPNatStart, &o.btSaveParamStatus, &o.btLoadFromFile})
         EXPECT_FALSE(control->isEnabled());
     EXPECT_FALSE(o.dnsServersTableController.isEditable());
     EXPECT_TRUE(o.usersTableController.isEditable());

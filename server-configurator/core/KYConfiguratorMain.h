@@ -206,8 +206,11 @@ private:
     void sendConfigFile(bool selectedOnly);
     /// Asks before saving an enabled service whose address pool is not a range.
     bool confirmAddressPools();
-    /// Waits at most a second for the marker, then removes the marker and the script.
-    void waitForMarkerAndClean(const std::string &scriptPath);
+    /// Runs the script as the superuser, reads its output when asked (until the
+    /// script closes it), waits at most a second for the marker, then removes the
+    /// marker and the script. The output is nothing when the script did not run.
+    std::optional<std::string> runScriptAsSuperuser(const std::string &scriptPath,
+                                                    const std::string &input, bool readOutput);
     /// Keeps a text property and the plain and masked fields that show it in step.
     void linkFields(vpn::Property<std::string> &property, vpn::TextField &plain,
                     vpn::TextField &masked);

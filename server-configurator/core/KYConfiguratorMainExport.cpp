@@ -9,7 +9,6 @@
 #include "PropertyList.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include <cctype>
 
@@ -229,8 +228,7 @@ void KYConfiguratorMain::loadFromFile(Sender)
     const auto chosen = m_services.panels->runOpenPanel();
     if (!chosen)
         return;
-    std::ifstream in(*chosen, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = vpn::readWholeFile(*chosen);
 
     // Every layer must hold: hex text, decryption with the ID, a keyed archive of a
     // dictionary with the entries the import needs. Anything else changes nothing.

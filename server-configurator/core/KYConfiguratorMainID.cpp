@@ -10,7 +10,6 @@
 #include "ProcessRunner.h"
 
 #include <filesystem>
-#include <fstream>
 
 namespace tarnwick {
 
@@ -52,8 +51,7 @@ void KYConfiguratorMain::saveID()
 
 void KYConfiguratorMain::readIDVpnFromFile()
 {
-    std::ifstream in(m_services.paths.map(kIDFile), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = vpn::readWholeFile(m_services.paths.map(kIDFile));
     std::string id;
     if (auto plain = vpn::KYDataCripto(bytes).AES256DecryptWithKey(codeCripto())) {
         if (auto root = vpn::KeyedUnarchiver::unarchiveObjectWithData(*plain)) {

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 namespace tarnwick {
@@ -71,30 +70,34 @@ std::string KYConfiguratorMain::writeScript(const std::string &commandText) cons
 
 void KYConfiguratorMain::runShFileAdmin(const std::string &scriptPath, const std::string &input)
 {
-    // A marker left by a script that finished after an earlier wait had ended must
-    // not end this wait early.
-    std::error_code error;
-    fs::remove(getCurrentDir() + kMarkerName, error);
-
-    const std::string script = fs::path(scriptPath).lexically_normal().string();
-    {
-        vpn::ChildProcess child;
-        if (m_authorizationRef && !script.empty())
-            child = m_authorizationRef->executeWithPrivileges(m_services.paths.map("/bin/sh"),
-                                                              {script}, input);
-        waitForMarkerAndClean(script);
-    }
+    runScriptAsSuperuser(scriptPath, input, false);
 }
 
-void KYConfiguratorMain::waitForMarkerAndClean(const std::string &scriptPath)
+std::optional<std::string> KYConfiguratorMain::runScriptAsSuperuser(const std::string &scriptPath,
+                                                                    const std::string &input,
+                                                                    bool readOutput)
 {
+    // A marker left by a script that finished after an earlier wait had ended must
+    // not end this wait early.
     const std::string marker = getCurrentDir() + kMarkerName;
     std::error_code error;
+    fs::remove(marker, error);
+
+    const std::string script = fs::path(scriptPath).lexically_normal().string();
+    std::optional<std::string> output;
+    vpn::ChildProcess child;
+    if (m_authorizationRef && !script.empty())
+        child = m_authorizationRef->executeWithPrivileges(m_services.paths.map("/bin/sh"), {script},
+                                                          input);
+    if (readOutput && child.isValid())
+        output = child.readAllOutput();
+
     const auto deadline = std::chrono::steady_clock::now() + kMarkerWait;
     while (!fs::exists(marker, error) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(kMarkerPoll);
     fs::remove(marker, error);
-    fs::remove(scriptPath, error);
+    fs::remove(script, error);
+    return output;
 }
 
 void KYConfiguratorMain::createSysDirectory()

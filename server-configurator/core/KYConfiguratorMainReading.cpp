@@ -1,11 +1,11 @@
 // Reading the VPN server's installed configuration into the window.
 #include "KYConfiguratorMain.h"
 
+#include "AtomicFile.h"
 #include "PropertyList.h"
 #include "ShellQuote.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -143,9 +143,7 @@ void KYConfiguratorMain::readParamSys()
         }
     }
 
-    std::ifstream hostconfig(m_services.paths.map(kHostconfigFile), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(hostconfig)),
-                           std::istreambuf_iterator<char>());
+    const std::string text = vpn::readWholeFile(m_services.paths.map(kHostconfigFile));
     o.StartVPNatStart.setState(text.find(kStartAtBootSetting) != std::string::npos
                                    ? vpn::CheckBox::On
                                    : vpn::CheckBox::Off);

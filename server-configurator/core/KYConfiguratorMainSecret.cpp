@@ -42,19 +42,8 @@ std::string KYConfiguratorMain::getPasswordKeychain()
     if (script.empty())
         return {};
 
-    std::string secret;
-    std::error_code error;
-    std::filesystem::remove(getCurrentDir() + "/checkCopy", error);
-    {
-        vpn::ChildProcess child;
-        if (m_authorizationRef)
-            child = m_authorizationRef->executeWithPrivileges(m_services.paths.map("/bin/sh"),
-                                                              {script});
-        if (child.isValid())
-            secret = vpn::secretFromSecurityOutput(child.readAllOutput());
-        waitForMarkerAndClean(script);
-    }
-    return secret;
+    const auto output = runScriptAsSuperuser(script, {}, true);
+    return output ? vpn::secretFromSecurityOutput(*output) : std::string();
 }
 
 } // namespace tarnwick

@@ -66,13 +66,8 @@ TEST(ServerConfigTest, ReadsThePublishedConfiguration)
 
 TEST(ServerConfigTest, BothServicesFollowActiveServersOrder)
 {
-    PlistValue settings = simtest::fixtureSettings();
-    PlistValue pptp = *settings.at({"Servers", "com.apple.ppp.l2tp"});
-    pptp.setAt({"Interface", "SubType"}, "PPTP");
-    pptp.setAt({"IPv4", "DestAddressRanges"}, PlistValue::Array{"10.0.0.2", "10.0.0.9"});
-    settings.setAt({"Servers", "com.apple.ppp.pptp"}, pptp);
-    settings.setAt({"ActiveServers"},
-                   PlistValue::Array{"com.apple.ppp.pptp", "com.apple.ppp.l2tp"});
+    const PlistValue settings =
+        simtest::fixtureSettingsWithPptp({"com.apple.ppp.pptp", "com.apple.ppp.l2tp"});
 
     const auto config = ServerConfig::fromPlist(settings);
     ASSERT_TRUE(config) << config.error();

@@ -30,6 +30,19 @@ inline vpn::PlistValue fixtureSettings()
     return value.value_or(vpn::PlistValue());
 }
 
+/// The fixture with a PPTP service beside its L2TP one (pool 10.0.0.2 to 10.0.0.9),
+/// both active in the given order.
+inline vpn::PlistValue fixtureSettingsWithPptp(vpn::PlistValue::Array activeServers)
+{
+    vpn::PlistValue settings = fixtureSettings();
+    vpn::PlistValue pptp = *settings.at({"Servers", "com.apple.ppp.l2tp"});
+    pptp.setAt({"Interface", "SubType"}, "PPTP");
+    pptp.setAt({"IPv4", "DestAddressRanges"}, vpn::PlistValue::Array{"10.0.0.2", "10.0.0.9"});
+    settings.setAt({"Servers", "com.apple.ppp.pptp"}, pptp);
+    settings.setAt({"ActiveServers"}, std::move(activeServers));
+    return settings;
+}
+
 inline vpn::PlistValue accounts(const std::vector<std::pair<std::string, std::string>> &list)
 {
     vpn::PlistValue::Array array;

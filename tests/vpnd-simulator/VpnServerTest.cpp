@@ -192,13 +192,8 @@ TEST_F(VpnServerTest, AnExhaustedPoolRefuses)
 
 TEST_F(VpnServerTest, PptpClientsAreLabelledPptp)
 {
-    PlistValue settings = simtest::fixtureSettings();
-    PlistValue pptp = *settings.at({"Servers", "com.apple.ppp.l2tp"});
-    pptp.setAt({"Interface", "SubType"}, "PPTP");
-    pptp.setAt({"IPv4", "DestAddressRanges"}, PlistValue::Array{"10.0.0.2", "10.0.0.9"});
-    settings.setAt({"Servers", "com.apple.ppp.pptp"}, pptp);
-    settings.setAt({"ActiveServers"},
-                   PlistValue::Array{"com.apple.ppp.l2tp", "com.apple.ppp.pptp"});
+    const PlistValue settings =
+        simtest::fixtureSettingsWithPptp({"com.apple.ppp.l2tp", "com.apple.ppp.pptp"});
     startServer(settings);
 
     EXPECT_EQ(connect("alice", "pw-alice", "pptp").text, "10.0.0.2");

@@ -7,7 +7,28 @@
 
 namespace vpn {
 
-std::unique_ptr<PrivilegedExecutor> createPrivilegedExecutor(PrivilegeMode mode)
+std::string privilegeFailureText(PrivilegeFailure failure)
+{
+    switch (failure) {
+    case PrivilegeFailure::None:
+        return {};
+    case PrivilegeFailure::Cancelled:
+        return "The request for administrator rights was cancelled.";
+    case PrivilegeFailure::WrongPassword:
+        return "The password was wrong three times: administrator rights were not granted.";
+    case PrivilegeFailure::NotAllowed:
+        return "This account may not administer this machine: it is neither allowed through "
+               "polkit nor in the sudoers list. Ask an administrator to do this, or to give this "
+               "account administrator rights (for example membership in the group sudo).";
+    case PrivilegeFailure::Unavailable:
+        return "This machine has no way to ask for administrator rights: neither polkit (pkexec) "
+               "nor sudo is installed.";
+    }
+    return {};
+}
+
+std::unique_ptr<PrivilegedExecutor> createPrivilegedExecutor(PrivilegeMode mode,
+                                                             PasswordPrompt *prompt)
 {
     switch (mode) {
     case PrivilegeMode::Sandbox:
@@ -17,7 +38,7 @@ std::unique_ptr<PrivilegedExecutor> createPrivilegedExecutor(PrivilegeMode mode)
     case PrivilegeMode::System:
         break;
     }
-    return std::make_unique<PrivilegedExecutorLinux>();
+    return std::make_unique<PrivilegedExecutorLinux>(PrivilegePrograms::detect(), prompt);
 }
 
 PrivilegeMode privilegeModeFromText(const std::string &text)

@@ -8,12 +8,26 @@
 
 namespace vpn {
 
+class PasswordPrompt;
+
+/// Why administrator rights were not gained.
+enum class PrivilegeFailure {
+    None,          ///< rights are held, or nothing was asked yet
+    Cancelled,     ///< the person cancelled the password request
+    WrongPassword, ///< every try of the password was wrong
+    NotAllowed,    ///< this account may not administer the machine
+    Unavailable,   ///< no way to ask for rights exists on this machine
+};
+
+/// A sentence for the person at the machine that says why rights were not gained.
+std::string privilegeFailureText(PrivilegeFailure failure);
+
 /// Runs programs as the superuser after an administrator agreed.
 ///
 /// It mirrors an authorization reference: createAuthorization() makes a reference
-/// that holds no rights; the first executeWithPrivileges() asks for an
-/// administrator's password (blocking) and the rights gained are kept for later
-/// runs until freeAuthorization() destroys them.
+/// that holds no rights; the first executeWithPrivileges() (or acquireRights())
+/// asks for an administrator's password (blocking) and the rights gained are kept
+/// for later runs until freeAuthorization() destroys them.
 class PrivilegedExecutor
 {
 public:
@@ -25,21 +39,37 @@ public:
     /// Frees the reference and destroys the rights it held.
     virtual void freeAuthorization() = 0;
 
-    /// Asks for the password if no rights are held, then starts `tool` with
-    /// `arguments` as the superuser and returns without waiting for it. `input` is
-    /// handed to the tool's standard input. An invalid ChildProcess means nothing
-    /// runs: the administrator refused, or the tool could not be started.
+    /// Asks for the password now if no rights are held. False when they were not
+    /// granted; lastFailure() says why.
+    virtual bool acquireRights() = 0;
+
+    /// Gains rights if none are held, then starts `tool` with `arguments` as the
+    /// superuser and returns without waiting for it. `input` is handed to the tool's
+    /// standard input. An invalid ChildProcess means nothing runs: rights were not
+    /// granted (lastFailure() says why), or the tool could not be started.
     virtual ChildProcess executeWithPrivileges(const std::string &tool,
                                                const std::vector<std::string> &arguments,
                                                const std::string &input = {}) = 0;
 
-    /// How often an administrator has been asked for a password so far.
+    /// How often someone has been asked for a password so far.
     virtual int passwordRequests() const = 0;
+
+    /// Why the last request for rights failed; None after a success.
+    PrivilegeFailure lastFailure() const { return m_lastFailure; }
+
+    /// What the next password request tells the person it is for, in the program's
+    /// own words ("Tarnwick needs administrator rights to read ...").
+    void setPurpose(std::string purpose) { m_purpose = std::move(purpose); }
+    const std::string &purpose() const { return m_purpose; }
+
+protected:
+    PrivilegeFailure m_lastFailure = PrivilegeFailure::None;
+    std::string m_purpose;
 };
 
 /// Which backend createPrivilegedExecutor() builds.
 enum class PrivilegeMode {
-    System,        ///< root: run directly; otherwise sudo with our password dialog, or pkexec
+    System,        ///< root: run directly; otherwise polkit, else sudo with our password dialog
     Sandbox,       ///< run as the current user, as if an administrator always agreed
     SandboxRefuse, ///< run nothing, as if the administrator always cancelled
 };
@@ -50,6 +80,9 @@ PrivilegeMode privilegeModeFromText(const std::string &text);
 /// The mode named by the environment variable VPN_PRIVILEGES (default System).
 PrivilegeMode privilegeModeFromEnvironment();
 
-std::unique_ptr<PrivilegedExecutor> createPrivilegedExecutor(PrivilegeMode mode);
+/// `prompt` asks for passwords where a backend needs one; it is not owned and may
+/// be null (then a password request counts as cancelled).
+std::unique_ptr<PrivilegedExecutor> createPrivilegedExecutor(PrivilegeMode mode,
+                                                             PasswordPrompt *prompt = nullptr);
 
 } // namespace vpn

@@ -4,32 +4,53 @@
 
 namespace vpn {
 
+/// The programs through which the Linux backend gains rights. Tests hand in
+/// stand-ins; detect() finds the machine's own.
+struct PrivilegePrograms
+{
+    bool isRoot = false;
+    std::string sudo;    ///< empty: no sudo
+    std::string pkexec;  ///< empty: polkit is not used
+    std::string helper;  ///< the suite's privileged helper that our polkit action names
+    std::string account; ///< the name of the account asking
+
+    /// The running account and what this machine has. Polkit is used only when
+    /// pkexec, our installed action and the helper it names are all present.
+    static PrivilegePrograms detect();
+};
+
 /// The real backend on Linux.
 ///
-/// Already root: runs the tool directly. Otherwise, with sudo, it validates the
-/// administrator once through `sudo -A -v` with our password dialog as askpass
-/// program and then runs tools with `sudo -n`, so the rights are kept until
-/// freeAuthorization() (`sudo -k`). Without sudo it falls back to pkexec, whose
-/// polkit agent asks for the password on each run.
+/// Already root: runs the tool directly. Otherwise the desktop's standard way comes
+/// first: polkit, through pkexec and the suite's helper, so the system's own dialog
+/// names what is asked for. Where polkit cannot grant rights (no action installed,
+/// no authentication agent, not authorized) sudo follows: `sudo -n -v` tells whether
+/// the account may use sudo at all; then our password prompt asks (up to three
+/// tries) and `sudo -S -v` checks the password, and tools run with `sudo -n`, so the
+/// rights last until freeAuthorization() (`sudo -k`).
 class PrivilegedExecutorLinux : public PrivilegedExecutor
 {
 public:
-    PrivilegedExecutorLinux();
+    PrivilegedExecutorLinux(PrivilegePrograms programs, PasswordPrompt *prompt);
 
     bool createAuthorization() override;
     void freeAuthorization() override;
+    bool acquireRights() override;
     ChildProcess executeWithPrivileges(const std::string &tool,
                                        const std::vector<std::string> &arguments,
                                        const std::string &input = {}) override;
     int passwordRequests() const override { return m_passwordRequests; }
 
-private:
-    bool acquireSudoRights();
+    static constexpr int kPasswordAttempts = 3;
 
-    bool m_isRoot = false;
-    std::string m_sudo;
-    std::string m_pkexec;
-    bool m_hasRights = false;
+private:
+    enum class Route { None, Direct, Polkit, Sudo };
+    bool acquireThroughPolkit();
+    bool acquireThroughSudo();
+
+    PrivilegePrograms m_programs;
+    PasswordPrompt *m_prompt = nullptr;
+    Route m_route = Route::None;
     int m_passwordRequests = 0;
 };
 

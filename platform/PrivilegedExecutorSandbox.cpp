@@ -1,5 +1,9 @@
 #include "PrivilegedExecutorSandbox.h"
 
+#include "PasswordPrompt.h"
+
+#include <unistd.h>
+
 namespace vpn {
 
 bool PrivilegedExecutorSandbox::createAuthorization()
@@ -13,15 +17,57 @@ void PrivilegedExecutorSandbox::freeAuthorization()
     m_hasRights = false;
 }
 
+bool PrivilegedExecutorSandbox::askForPassword()
+{
+    PasswordPrompt::Request request;
+    request.purpose = m_purpose;
+    request.account = std::to_string(::getuid());
+    for (int attempt = 1; attempt <= request.attempts; ++attempt) {
+        request.attempt = attempt;
+        if (attempt > 1)
+            ++m_passwordRequests;
+        const auto password = m_prompt ? m_prompt->askPassword(request) : std::nullopt;
+        if (!password) {
+            m_lastFailure = PrivilegeFailure::Cancelled;
+            return false;
+        }
+        if (*password == m_expectedPassword)
+            return true;
+        request.previousWasWrong = true;
+    }
+    m_lastFailure = PrivilegeFailure::WrongPassword;
+    return false;
+}
+
+bool PrivilegedExecutorSandbox::acquireRights()
+{
+    if (m_hasRights)
+        return true;
+    m_lastFailure = PrivilegeFailure::None;
+    ++m_passwordRequests;
+    switch (m_answer) {
+    case Answer::Grant:
+        break;
+    case Answer::Cancel:
+        m_lastFailure = PrivilegeFailure::Cancelled;
+        return false;
+    case Answer::NotAllowed:
+        m_lastFailure = PrivilegeFailure::NotAllowed;
+        return false;
+    case Answer::AskPassword:
+        if (!askForPassword())
+            return false;
+        break;
+    }
+    m_hasRights = true;
+    return true;
+}
+
 ChildProcess PrivilegedExecutorSandbox::executeWithPrivileges(
     const std::string &tool, const std::vector<std::string> &arguments, const std::string &input)
 {
-    if (!m_hasRights) {
-        ++m_passwordRequests;
-        if (m_refuse)
-            return {};
-        m_hasRights = true;
-    }
+    if (!acquireRights())
+        return {};
     return ProcessRunner::start(tool, arguments, input);
 }
 

@@ -105,7 +105,9 @@ std::string SystemPaths::preferencesFolder() const
         folder = "/tmp";
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    return m_root + folder;
+    // The person's own folder even on a sandbox root: the root may belong to
+    // someone else (root), and staged copies hold secrets.
+    return folder + "/vpn-suite";
 }
 
 std::string SystemPaths::groupName(std::string_view serverGroup)

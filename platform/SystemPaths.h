@@ -37,8 +37,9 @@ public:
     /// Same as map() without the root: what the path is called on this platform.
     static std::string platformPath(std::string_view serverPath);
 
-    /// The current user's preferences folder (the configurator's working directory),
-    /// without a trailing slash. Under a root it lies inside the root too.
+    /// The suite's folder in the current user's configuration folder (the
+    /// configurator's working directory), without a trailing slash. It is the
+    /// person's own, also on a sandbox root.
     std::string preferencesFolder() const;
 
     /// Group and owner names as the server's files name them, on this platform

@@ -21,6 +21,9 @@ int showBox(QWidget *window, QMessageBox::Icon icon, const std::string &message,
         box.setInformativeText(QString::fromStdString(details));
     if (!acceptLabel.isEmpty())
         box.button(QMessageBox::Ok)->setText(acceptLabel);
+    // Enter must never choose the answer that changes something.
+    if (buttons & QMessageBox::Cancel)
+        box.setDefaultButton(QMessageBox::Cancel);
     return box.exec();
 }
 

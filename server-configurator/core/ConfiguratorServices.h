@@ -28,6 +28,9 @@ struct ConfiguratorServices
     vpn::Pasteboard *pasteboard = nullptr;
     /// The time now; tests set a fixed day.
     std::function<std::time_t()> now = [] { return std::time(nullptr); };
+    /// The working folder where privileged steps stage files; empty: the person's
+    /// own configuration folder. Tests give one of their own.
+    std::string workingDir;
     /// Folder of the helper programs (dravik, security); empty: beside the program.
     std::string helperDir;
 };

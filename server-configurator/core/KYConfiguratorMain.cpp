@@ -80,8 +80,6 @@ void KYConfiguratorMain::loadLengthDefault(const char *key, vpn::TextField &fiel
 
 void KYConfiguratorMain::awakeFromNib()
 {
-    createSysDirectory();
-
     getPublicAddressTimer();
     getLocalAddressTimer();
 
@@ -107,7 +105,14 @@ void KYConfiguratorMain::awakeFromNib()
     setStatusMenuVpnOff(true);
     outlets.runVpnButton.setEnabled(true);
 
+    outlets.readProblem.setHidden(true);
     readParamSys();
+    // The shared folder is made with the rights the read was given; when they were
+    // refused, asking again right away would only repeat the question. Storing the
+    // ID makes the folder later.
+    if (m_installedConfigurationRead && !createSysDirectory() && m_services.alerts)
+        m_services.alerts->alertError("The folder for the configurator ID could not be made.",
+                                      m_privilegeProblem);
 
     if (m_services.scheduler && !m_timerControlVPNScheduled) {
         m_services.scheduler->scheduleRepeating(1.0, [this] { setControlVPN(); });

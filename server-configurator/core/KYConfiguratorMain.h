@@ -60,11 +60,25 @@ public:
 
     // Privileged execution and file staging.
     std::string getCurrentDir() const;
-    void createSysDirectory();
+    /// Makes sure the shared data folder exists; false (with privilegeProblem())
+    /// when it could not be made.
+    bool createSysDirectory();
     /// Runs the script as the superuser and waits for its marker. `input` goes to the
     /// script's standard input, which is how secrets reach a command without being
     /// written into the script or shown in the process list.
-    void runShFileAdmin(const std::string &scriptPath, const std::string &input = {});
+    /// True when the script ran to its end; otherwise privilegeProblem() says why.
+    bool runShFileAdmin(const std::string &scriptPath, const std::string &input = {});
+    /// Gains administrator rights now, if none are held, telling the person that
+    /// they are needed to `purpose` ("save the VPN server's settings"). False, with
+    /// privilegeProblem(), when they were not granted.
+    bool acquireRightsFor(const std::string &purpose);
+    /// Sets what the next password request says the rights are for.
+    void setPrivilegePurpose(const std::string &purpose);
+    /// Why the last privileged step did not run, in words for the person.
+    const std::string &privilegeProblem() const { return m_privilegeProblem; }
+    /// True once the server's installed configuration has been read (or found to be
+    /// absent): only then does the window show what a save would replace.
+    bool installedConfigurationRead() const { return m_installedConfigurationRead; }
     bool checkAuthorization();
     bool checkVersionOs() const;
     /// Writes a script into the working directory as "copy_file_perm.sh", readable
@@ -88,6 +102,7 @@ public:
     static constexpr const char *kHostconfigFile = "/private/etc/hostconfig";
     static constexpr const char *kLogFile = "/var/log/ppp/vpnd.log";
     static constexpr const char *kStartAtBootSetting = "VPNSERVER=-YES-";
+    static constexpr const char *kSharedFolder = "/Users/Shared/.vpn";
 
     // Writing the server's configuration.
     void saveParam(Sender sender = nullptr);
@@ -99,7 +114,8 @@ public:
     static bool isAddressRange(const std::string &first, const std::string &last);
 
     // Reading the server's configuration.
-    void getSysFile();
+    /// Copies the installed files into the working folder; false when that did not run.
+    bool getSysFile();
     void readParamSys();
 
     // The daemon.
@@ -222,6 +238,9 @@ private:
     std::string m_pathFileDravik;
     std::string m_pathFileSecurity;
     bool m_timerControlVPNScheduled = false;
+    bool m_installedConfigurationRead = false;
+    bool m_lastScriptRan = false;
+    mutable std::string m_privilegeProblem;
 
     vpn::Property<bool> m_statusMenuVpnOn;
     vpn::Property<bool> m_statusMenuVpnOff;

@@ -41,9 +41,16 @@ void KYConfiguratorMain::saveID()
     if (!cipher)
         return;
     const std::string path = m_services.paths.map(kIDFile);
-    if (!vpn::writeFileAtomically(
-            path, std::string_view(reinterpret_cast<const char *>(cipher->data()), cipher->size())))
+    const bool folder = createSysDirectory();
+    if (!folder || !vpn::writeFileAtomically(
+                       path, std::string_view(reinterpret_cast<const char *>(cipher->data()),
+                                              cipher->size()))) {
+        if (m_services.alerts)
+            m_services.alerts->alertError("The configurator ID could not be stored.",
+                                          folder ? "The file " + path + " cannot be written."
+                                                 : m_privilegeProblem);
         return;
+    }
     vpn::ProcessRunner::run(m_services.paths.map("/bin/chmod"), {"0770", path});
     vpn::ProcessRunner::run(m_services.paths.map("/usr/sbin/chown"),
                             {":" + vpn::SystemPaths::groupName("localaccounts"), path});

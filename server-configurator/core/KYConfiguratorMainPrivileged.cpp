@@ -46,7 +46,28 @@ std::string productVersion(const std::string &path)
 
 std::string KYConfiguratorMain::getCurrentDir() const
 {
-    return m_services.paths.preferencesFolder();
+    return m_services.workingDir.empty() ? m_services.paths.preferencesFolder()
+                                         : m_services.workingDir;
+}
+
+void KYConfiguratorMain::setPrivilegePurpose(const std::string &purpose)
+{
+    if (m_services.privileges)
+        m_services.privileges->setPurpose("Tarnwick needs administrator rights to " + purpose +
+                                          ".");
+}
+
+bool KYConfiguratorMain::acquireRightsFor(const std::string &purpose)
+{
+    setPrivilegePurpose(purpose);
+    if (!m_authorizationRef) {
+        m_privilegeProblem = "Administrator rights cannot be asked for on this machine.";
+        return false;
+    }
+    if (m_authorizationRef->acquireRights())
+        return true;
+    m_privilegeProblem = vpn::privilegeFailureText(m_authorizationRef->lastFailure());
+    return false;
 }
 
 std::string KYConfiguratorMain::markerCommand() const
@@ -56,21 +77,31 @@ std::string KYConfiguratorMain::markerCommand() const
 
 std::string KYConfiguratorMain::writeScript(const std::string &commandText) const
 {
-    if (!isAscii(commandText))
+    if (!isAscii(commandText)) {
+        m_privilegeProblem = "A command holds characters other than ASCII and was not run.";
         return {};
+    }
     const std::string dir = getCurrentDir();
     std::error_code error;
-    fs::create_directories(dir, error);
+    // The folder holds staged copies of the server's files, secrets among them.
+    if (fs::create_directories(dir, error))
+        fs::permissions(dir, fs::perms::owner_all, error);
 
     // Written for its owner only and renamed into place, so no one else can read or
     // swap it at any moment.
     const std::string path = dir + kScriptName;
-    return vpn::writeFileAtomically(path, commandText, 0600) ? path : std::string();
+    if (vpn::writeFileAtomically(path, commandText, 0600))
+        return path;
+    m_privilegeProblem = "Tarnwick's working folder " + dir +
+                         " cannot be written, so nothing could be run with administrator rights. "
+                         "Check that the folder belongs to you.";
+    return {};
 }
 
-void KYConfiguratorMain::runShFileAdmin(const std::string &scriptPath, const std::string &input)
+bool KYConfiguratorMain::runShFileAdmin(const std::string &scriptPath, const std::string &input)
 {
     runScriptAsSuperuser(scriptPath, input, false);
+    return m_lastScriptRan;
 }
 
 std::optional<std::string> KYConfiguratorMain::runScriptAsSuperuser(const std::string &scriptPath,
@@ -85,31 +116,56 @@ std::optional<std::string> KYConfiguratorMain::runScriptAsSuperuser(const std::s
 
     const std::string script = fs::path(scriptPath).lexically_normal().string();
     std::optional<std::string> output;
-    vpn::ChildProcess child;
-    if (m_authorizationRef && !script.empty())
-        child = m_authorizationRef->executeWithPrivileges(m_services.paths.map("/bin/sh"), {script},
-                                                          input);
+    m_lastScriptRan = false;
+    if (script.empty())
+        return output;
+    if (!m_authorizationRef || !m_authorizationRef->acquireRights()) {
+        // Nothing runs, so no marker can come: there is nothing to wait for.
+        m_privilegeProblem = m_authorizationRef
+                                 ? vpn::privilegeFailureText(m_authorizationRef->lastFailure())
+                                 : "Administrator rights cannot be asked for on this machine.";
+        fs::remove(script, error);
+        return output;
+    }
+    vpn::ChildProcess child =
+        m_authorizationRef->executeWithPrivileges(m_services.paths.map("/bin/sh"), {script}, input);
     if (readOutput && child.isValid())
         output = child.readAllOutput();
 
     const auto deadline = std::chrono::steady_clock::now() + kMarkerWait;
-    while (!fs::exists(marker, error) && std::chrono::steady_clock::now() < deadline)
+    while (child.isValid() && !fs::exists(marker, error) &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(kMarkerPoll);
+    m_lastScriptRan = fs::exists(marker, error);
+    if (!m_lastScriptRan)
+        m_privilegeProblem = "The command run with administrator rights did not finish.";
     fs::remove(marker, error);
     fs::remove(script, error);
     return output;
 }
 
-void KYConfiguratorMain::createSysDirectory()
+bool KYConfiguratorMain::createSysDirectory()
 {
-    const std::string dir = m_services.paths.map("/Users/Shared/.vpn");
+    const std::string dir = m_services.paths.map(kSharedFolder);
     std::error_code error;
-    if (fs::exists(dir, error))
-        return;
-    fs::create_directories(dir, error);
-    vpn::ProcessRunner::run(m_services.paths.map("/bin/chmod"), {"0770", dir});
-    vpn::ProcessRunner::run(m_services.paths.map("/usr/sbin/chown"),
-                            {":" + vpn::SystemPaths::groupName("localaccounts"), dir});
+    if (fs::is_directory(dir, error))
+        return true;
+    // The folder belongs to the administrators and the group of local accounts:
+    // made, given its mode and its group in one privileged step, since the
+    // person's own rights cannot give a folder away.
+    const std::string quoted = vpn::shellQuote(dir);
+    const std::string command = "mkdir -p " + quoted + "; chmod 0770 " + quoted +
+                                "; chown :" + vpn::SystemPaths::groupName("localaccounts") + " " +
+                                quoted + "; " + markerCommand();
+    setPrivilegePurpose("create the folder that keeps the configurator ID");
+    const std::string script = writeScript(command);
+    if (!script.empty())
+        runShFileAdmin(script);
+    if (fs::is_directory(dir, error))
+        return true;
+    if (m_privilegeProblem.empty() || m_lastScriptRan)
+        m_privilegeProblem = "The folder " + dir + " could not be created.";
+    return false;
 }
 
 bool KYConfiguratorMain::checkAuthorization()
@@ -121,6 +177,7 @@ bool KYConfiguratorMain::checkAuthorization()
     if (!m_services.privileges->createAuthorization())
         return false;
     m_authorizationRef = m_services.privileges;
+    setPrivilegePurpose("show the passwords, the shared secret or the configurator ID");
     vpn::ChildProcess echo =
         m_authorizationRef->executeWithPrivileges(m_services.paths.map("/bin/echo"), {});
     return echo.isValid();

@@ -47,7 +47,7 @@ void readPool(const vpn::PlistValue &settings, std::string_view service, vpn::Te
 
 } // namespace
 
-void KYConfiguratorMain::getSysFile()
+bool KYConfiguratorMain::getSysFile()
 {
     const std::string dir = getCurrentDir();
     const std::string user = vpn::shellQuote(currentUserName());
@@ -60,13 +60,29 @@ void KYConfiguratorMain::getSysFile()
                                 stagedSettings + "; " + "chown " + user + " " + stagedUsers + "; " +
                                 "chown " + user + " " + stagedSettings + "; " + markerCommand();
     const std::string script = writeScript(command);
-    if (!script.empty())
-        runShFileAdmin(script);
+    return !script.empty() && runShFileAdmin(script);
 }
 
 void KYConfiguratorMain::readParamSys()
 {
-    getSysFile();
+    setPrivilegePurpose("read the VPN server's settings, accounts and shared secret");
+    if (!getSysFile()) {
+        // The window keeps what it showed, and says that it is not the server's.
+        if (!m_installedConfigurationRead) {
+            outlets.readProblem.setStringValue(
+                "The VPN server's settings could not be read: " + m_privilegeProblem +
+                " The window does not show the server's configuration. Press Re-read to try "
+                "again.");
+            outlets.readProblem.setHidden(false);
+        } else if (m_services.alerts) {
+            m_services.alerts->alertError("The VPN server's settings could not be read again.",
+                                          m_privilegeProblem);
+        }
+        return;
+    }
+    m_installedConfigurationRead = true;
+    outlets.readProblem.setHidden(true);
+    outlets.readProblem.setStringValue({});
 
     const std::string dir = getCurrentDir();
     const std::string settingsPath = dir + "/com.apple.RemoteAccessServers.plist";

@@ -84,6 +84,7 @@ void KYConfiguratorMain::changeStatusVPN()
         command = vpndStartCommand() + "; " + markerCommand();
     if (command.empty())
         return;
+    setPrivilegePurpose(segment == 0 ? "start the VPN server" : "stop the VPN server");
     const std::string script = writeScript(command);
     if (!script.empty())
         runShFileAdmin(script);

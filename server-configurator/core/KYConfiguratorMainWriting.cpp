@@ -132,6 +132,26 @@ void KYConfiguratorMain::saveParam(Sender)
     if (!confirmAddressPools())
         return;
 
+    // Rights for every step of the save at once: a cancelled request ends the whole
+    // save before anything is written.
+    if (!acquireRightsFor("save the VPN server's settings, accounts and shared secret")) {
+        if (m_services.alerts)
+            m_services.alerts->alertError("The settings were not saved.",
+                                          m_privilegeProblem + " Nothing was changed.");
+        return;
+    }
+    // A window that never showed the installed configuration would replace it with
+    // whatever it holds, which may be nothing at all.
+    if (!m_installedConfigurationRead &&
+        !(m_services.alerts &&
+          m_services.alerts->confirm(
+              "The VPN server's installed settings were never read.",
+              "Saving now replaces the server's whole configuration (its services, address "
+              "pools, DNS servers, accounts and shared secret) with what this window shows. "
+              "To keep the server's configuration, cancel and press Re-read.",
+              "Replace the Server's Settings")))
+        return;
+
     std::vector<std::string> dnsServers;
     auto &dnsTable = outlets.dnsServersTableController;
     for (size_t i = 0; i < dnsTable.count(); ++i) {
@@ -162,6 +182,9 @@ void KYConfiguratorMain::saveParam(Sender)
 
     if (staged)
         setSysFile();
+    else
+        m_privilegeProblem =
+            "The settings could not be staged in Tarnwick's working folder " + dir + ".";
 
     // The server's settings file (readable by everyone) now holds what was staged,
     // or the save failed.
@@ -175,11 +198,17 @@ void KYConfiguratorMain::saveParam(Sender)
     fs::remove(accountsPath, error);
     fs::remove(secretsPath, error);
 
-    if (!installed && m_services.alerts)
-        m_services.alerts->alertError(
-            "The settings could not be installed.",
-            "Administrator rights were refused, or the server's files could not be written. "
-            "The server keeps its previous settings.");
+    if (installed) {
+        // The window now shows what the server has.
+        m_installedConfigurationRead = true;
+        outlets.readProblem.setHidden(true);
+    } else if (m_services.alerts) {
+        m_services.alerts->alertError("The settings could not be installed.",
+                                      (m_privilegeProblem.empty()
+                                           ? std::string("The server's files could not be written.")
+                                           : m_privilegeProblem) +
+                                          " The server keeps its previous settings.");
+    }
 }
 
 void KYConfiguratorMain::setSysFile()

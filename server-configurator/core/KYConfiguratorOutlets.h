@@ -52,6 +52,9 @@ struct KYConfiguratorOutlets
     vpn::TextField stringTextID;    ///< the configurator ID in plain text
     vpn::TextField stringTextSecID; ///< the configurator ID masked
 
+    /// Says, while it is shown, that the installed settings could not be read and why.
+    vpn::Label readProblem;
+
     vpn::Label showIpPublicAddress;
     vpn::Label showIpLocalAddress;
     vpn::TextField countUsersAutoConfig;

@@ -70,6 +70,7 @@ void ConfiguratorController::bindOutlets()
     bindCheckBox(o.showID, ui.showID);
     bindTextField(o.lengthID, ui.lengthID);
 
+    bindLabel(o.readProblem, ui.readProblem);
     bindLabel(o.showIpPublicAddress, ui.showIpPublicAddress);
     bindLabel(o.showIpLocalAddress, ui.showIpLocalAddress);
     bindTextField(o.countUsersAutoConfig, ui.countUsersAutoConfig);

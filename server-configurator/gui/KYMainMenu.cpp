@@ -14,14 +14,24 @@ void KYMainMenu::awakeFromNib()
     showWindowGonfigurator();
 }
 
+ConfiguratorController *KYMainMenu::createWindow()
+{
+    if (!m_configuratorController)
+        m_configuratorController = std::make_unique<ConfiguratorController>(m_main);
+    return m_configuratorController.get();
+}
+
 void KYMainMenu::showWindowGonfigurator(const void *)
 {
-    if (!m_configuratorController) {
-        m_configuratorController = std::make_unique<ConfiguratorController>(m_main);
-        // The window's controls are bound now: the controller can start up.
+    const bool starting = !m_started;
+    createWindow();
+    m_main.outlets.windowConfigurator.makeKeyAndOrderFront();
+    if (starting) {
+        m_started = true;
+        // The window's controls are bound and it is on screen: the controller can
+        // start up, and its questions have a window to belong to.
         m_main.awakeFromNib();
     }
-    m_main.outlets.windowConfigurator.makeKeyAndOrderFront();
 }
 
 void KYMainMenu::viewHelp(const void *sender)

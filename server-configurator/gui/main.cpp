@@ -5,6 +5,7 @@
 #include "PrivilegedExecutor.h"
 #include "QtAlerts.h"
 #include "QtPanels.h"
+#include "QtPasswordPrompt.h"
 #include "QtScheduler.h"
 #include "SettingsUserDefaults.h"
 #include "StatusMenu.h"
@@ -52,7 +53,8 @@ int main(int argc, char *argv[])
     const auto mode = parser.isSet(privilegesOption)
                           ? vpn::privilegeModeFromText(parser.value(privilegesOption).toStdString())
                           : vpn::privilegeModeFromEnvironment();
-    auto privileges = vpn::createPrivilegedExecutor(mode);
+    vpn::QtPasswordPrompt passwordPrompt;
+    auto privileges = vpn::createPrivilegedExecutor(mode, &passwordPrompt);
     vpn::SettingsUserDefaults defaults("tarnwick");
     vpn::QtScheduler scheduler;
     vpn::QtAlerts alerts;
@@ -70,9 +72,11 @@ int main(int argc, char *argv[])
     tarnwick::KYConfiguratorMain configurator(services);
     tarnwick::StatusMenu statusMenu(configurator);
     tarnwick::KYMainMenu mainMenu(configurator);
+    QWidget *window = mainMenu.createWindow();
+    alerts.setWindow(window);
+    panels.setWindow(window);
+    passwordPrompt.setWindow(window);
     mainMenu.awakeFromNib();
-    alerts.setWindow(mainMenu.configuratorController());
-    panels.setWindow(mainMenu.configuratorController());
 
     if (parser.isSet(screenshotOption)) {
         const QString file = parser.value(screenshotOption);

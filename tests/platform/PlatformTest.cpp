@@ -113,17 +113,4 @@ TEST(SettingsUserDefaultsTest, TextsAndFlagsSurviveAReopen)
     ::unsetenv("VPN_DEFAULTS_DIR");
 }
 
-TEST(PrivilegedExecutorLinuxTest, RootRunsDirectlyWithoutAsking)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root";
-    PrivilegedExecutorLinux executor;
-    ASSERT_TRUE(executor.createAuthorization());
-    auto child = executor.executeWithPrivileges("/bin/sh", {"-c", "id -u; cat"}, "in");
-    ASSERT_TRUE(child.isValid());
-    EXPECT_EQ(child.readAllOutput(), "0\nin");
-    EXPECT_EQ(child.wait(), 0);
-    EXPECT_EQ(executor.passwordRequests(), 0);
-}
-
 } // namespace

@@ -21,6 +21,7 @@ struct ConfiguratorSandbox
     {
         tarnwick::ConfiguratorServices s;
         s.paths = vpn::SystemPaths(root.str());
+        s.workingDir = (root.path() / "work").string();
         s.privileges = &privileges;
         s.defaults = &defaults;
         s.scheduler = &scheduler;

@@ -78,14 +78,18 @@ TEST_P(PrivilegedRun, FailingCommandStillWritesTheMarker)
     expectNothingLeft();
 }
 
-TEST_P(PrivilegedRun, RefusedRunWaitsAboutASecondRunsNothingAndDeletesTheScript)
+TEST_P(PrivilegedRun, RefusedRunRunsNothingWaitsForNothingAndSaysWhy)
 {
     sandbox.privileges.setRefuse(true);
     const fs::path out = sandbox.root.path() / "never.txt";
-    const double seconds = run("echo ran > " + vpn::shellQuote(out.string()) + "; ");
-    EXPECT_GE(seconds, 0.95);
-    EXPECT_LT(seconds, 3.0);
+    const std::string script = main().writeScript("echo ran > " + vpn::shellQuote(out.string()) +
+                                                  "; " + main().markerCommand());
+    const auto start = Clock::now();
+    EXPECT_FALSE(main().runShFileAdmin(script));
+    // No script runs, so no marker can come: the wait is skipped.
+    EXPECT_LT(secondsSince(start), 0.5);
     EXPECT_FALSE(fs::exists(out));
+    EXPECT_NE(main().privilegeProblem().find("cancelled"), std::string::npos);
     expectNothingLeft();
 }
 
@@ -110,17 +114,16 @@ TEST(PrivilegedScript, TextOutsideAsciiIsNotWritten)
     EXPECT_FALSE(fs::exists(sandbox.workDir() / "copy_file_perm.sh"));
 }
 
-TEST(PrivilegedScript, StaleMarkerDoesNotEndTheNextWait)
+TEST(PrivilegedScript, StaleMarkerDoesNotCountAsTheNextScriptsEnd)
 {
     ConfiguratorSandbox sandbox;
     auto &main = sandbox.make();
-    sandbox.privileges.setRefuse(true);
     writeFile(sandbox.workDir() / "checkCopy", "YES\n");
-    const std::string script = main.writeScript(main.markerCommand());
-    const auto start = Clock::now();
-    main.runShFileAdmin(script);
-    EXPECT_GE(secondsSince(start), 0.95);
+    // A script that never writes the marker has not finished, whatever lay there.
+    const std::string script = main.writeScript("true; ");
+    EXPECT_FALSE(main.runShFileAdmin(script));
     EXPECT_FALSE(fs::exists(sandbox.workDir() / "checkCopy"));
+    EXPECT_TRUE(main.runShFileAdmin(main.writeScript(main.markerCommand())));
 }
 
 TEST(CheckAuthorization, AsksEveryTime)

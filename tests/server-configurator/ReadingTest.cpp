@@ -217,7 +217,7 @@ TEST_F(Reading, SharedSecretComesFromTheKeychain)
     EXPECT_EQ(main.outlets.Shared_SecretSec.stringValue(), "from the keychain");
 }
 
-TEST_F(Reading, RefusedRightsRefreshOnlyTheStartAtBootBox)
+TEST_F(Reading, RefusedRightsLeaveTheWindowAloneAndSaySo)
 {
     sandbox.install(KYConfiguratorMain::kRemoteAccessFile,
                     fixture("vpnd/peel_blog_2012_com.apple.RemoteAccessServers.plist"));
@@ -227,7 +227,9 @@ TEST_F(Reading, RefusedRightsRefreshOnlyTheStartAtBootBox)
     auto &main = start();
     EXPECT_EQ(main.outlets.Start_ip_L2TP.stringValue(), "");
     EXPECT_EQ(main.outlets.usersTableController.count(), 0u);
-    EXPECT_EQ(main.outlets.StartVPNatStart.state(), 1);
+    EXPECT_FALSE(main.installedConfigurationRead());
+    EXPECT_FALSE(main.outlets.readProblem.isHidden());
+    EXPECT_NE(main.outlets.readProblem.stringValue().find("could not be read"), std::string::npos);
     expectNothingStaged();
 }
 

@@ -247,7 +247,8 @@ TEST_F(Writing, RefusedRightsChangeNothingAndSaySo)
     sandbox.privileges.setRefuse(false);
     EXPECT_EQ(main->getPasswordKeychain(), "saved secret");
     ASSERT_EQ(sandbox.alerts.errors.size(), 1u);
-    EXPECT_NE(sandbox.alerts.errors[0].find("could not be installed"), std::string::npos);
+    EXPECT_NE(sandbox.alerts.errors[0].find("were not saved"), std::string::npos);
+    EXPECT_NE(sandbox.alerts.errors[0].find("cancelled"), std::string::npos);
     expectNothingStaged();
 }
 

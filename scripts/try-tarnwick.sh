@@ -28,8 +28,9 @@ fi
 export VPN_SYSTEM_ROOT="$sandbox"
 export VPN_PRIVILEGES=sandbox
 export VPN_DEFAULTS_DIR="$sandbox/defaults"
-# The configurator's working folder lies inside the sandbox too.
-export XDG_CONFIG_HOME=/home/config
+# The configurator's working folder (and whatever else Qt writes there) lies
+# inside the sandbox too.
+export XDG_CONFIG_HOME="$sandbox/home/config"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "Starting Tarnwick on the sandbox in $sandbox (quit from its tray menu)."

@@ -1,6 +1,8 @@
 #include "AtomicFile.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +12,10 @@ namespace vpn {
 
 bool writeFileAtomically(const std::string &path, std::string_view bytes, mode_t mode)
 {
-    std::string temporary = path + ".XXXXXX";
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temporary = folder + "." + name + ".XXXXXX";
     int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return false;
@@ -35,15 +40,50 @@ bool writeFileAtomically(const std::string &path, std::string_view bytes, mode_t
 
 std::string readWholeFile(const std::string &path)
 {
-    std::string text;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return readRegularFile(path).value_or(std::string());
+}
+
+std::optional<std::string> readRegularFile(const std::string &path, std::size_t maxSize,
+                                           std::string *why)
+{
+    const auto fail = [why](std::string reason) -> std::optional<std::string> {
+        if (why)
+            *why = std::move(reason);
+        return std::nullopt;
+    };
+    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-        if (n > 0)
-            text.append(buffer, static_cast<size_t>(n));
+        return fail(errno == ENOENT ? path + " does not exist"
+                                    : path + " cannot be opened: " + std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail(path + " is not a regular file");
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > maxSize) {
+        ::close(fd);
+        return fail(path + " is too large");
+    }
+    std::string text;
+    text.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return fail(path + " cannot be read: " + std::strerror(errno));
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        // The file may grow while it is read.
+        if (text.size() > maxSize) {
+            ::close(fd);
+            return fail(path + " is too large");
+        }
     }
     ::close(fd);
     return text;

@@ -4,8 +4,11 @@
 #include "KeychainStatus.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -28,7 +31,8 @@ bool usablePath(const std::string &path)
 int readKeychainBytes(const std::string &path, std::string &bytes)
 {
     bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO at the path must be refused, not waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return errno == ENOENT ? kKeychainSuccess : kKeychainCannotRead;
 
@@ -91,6 +95,48 @@ void splitPath(const std::string &path, std::string &folder, std::string &name)
     }
 }
 
+/// The keychain's folder exists and the path is a regular file or nothing yet:
+/// only then may a lock file be made beside it.
+int checkUpdatablePath(const std::string &path)
+{
+    std::string folder;
+    std::string name;
+    splitPath(path, folder, name);
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return kKeychainNoSuchFolder;
+    if (::lstat(path.c_str(), &info) == 0) {
+        // A link to a regular file is followed, as every reader does.
+        if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0)
+            return kKeychainCannotRead;
+        if (!S_ISREG(info.st_mode))
+            return kKeychainCannotRead;
+    } else if (errno != ENOENT) {
+        return kKeychainCannotRead;
+    }
+    return kKeychainSuccess;
+}
+
+/// Removes what writers killed half-way left behind: their temporary copies
+/// (".NAME.XXXXXX", six random characters). Called with the writers' lock held, so
+/// no living writer owns one.
+void removeAbandonedCopies(const std::string &path)
+{
+    std::string folder;
+    std::string name;
+    splitPath(path, folder, name);
+    const std::string prefix = "." + name + ".";
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string candidate = entry->d_name;
+        if (candidate.size() == prefix.size() + 6 && candidate.compare(0, prefix.size(), prefix) == 0)
+            ::unlinkat(::dirfd(dir), candidate.c_str(), 0);
+    }
+    ::closedir(dir);
+}
+
 bool validClass(const std::string &itemClass)
 {
     return itemClass.size() == 4 && std::all_of(itemClass.begin(), itemClass.end(),
@@ -98,6 +144,13 @@ bool validClass(const std::string &itemClass)
 }
 
 } // namespace
+
+std::chrono::milliseconds Keychain::s_lockTimeout{10000};
+
+void Keychain::setLockTimeout(std::chrono::milliseconds timeout)
+{
+    s_lockTimeout = timeout;
+}
 
 Keychain::~Keychain()
 {
@@ -164,16 +217,26 @@ int Keychain::openForUpdate(const std::string &path, Keychain &keychain)
     if (!usablePath(path))
         return kKeychainCannotRead;
 
+    if (const int status = checkUpdatablePath(path); status != kKeychainSuccess)
+        return status;
+
     const std::string lockPath = path + ".lock";
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd =
+        ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0)
         return (errno == ENOENT || errno == ENOTDIR) ? kKeychainNoSuchFolder : kKeychainLockFailed;
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
+    // A writer holds the lock for a moment; one that holds it much longer is stuck,
+    // and waiting for it for ever would hang every later change too.
+    const auto deadline = std::chrono::steady_clock::now() + s_lockTimeout;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) ||
+            std::chrono::steady_clock::now() >= deadline) {
             ::close(fd);
             return kKeychainLockFailed;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    removeAbandonedCopies(path);
     keychain.m_lockFd = fd;
     keychain.m_path = path;
     const int status = keychain.load();

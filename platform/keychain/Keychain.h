@@ -2,6 +2,7 @@
 
 #include "KeychainItem.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,11 +48,16 @@ public:
     /// empty keychain. Fails with kKeychainCannotRead or kKeychainDamaged.
     static int open(const std::string &path, Keychain &keychain);
 
-    /// Opens the keychain at path to change it: waits for the writers' lock, then
-    /// reads the file as open() does. The file need not exist, its folder must.
+    /// Opens the keychain at path to change it: waits (a limited time) for the
+    /// writers' lock, removes temporary copies that killed writers left behind, then
+    /// reads the file as open() does. The file need not exist, its folder must, and
+    /// a path that is not a regular file is refused before any lock file is made.
     /// Fails with kKeychainNoSuchFolder, kKeychainLockFailed, kKeychainCannotRead or
     /// kKeychainDamaged; a damaged file is never written over.
     static int openForUpdate(const std::string &path, Keychain &keychain);
+
+    /// How long openForUpdate() waits for another writer's lock (default 10 s).
+    static void setLockTimeout(std::chrono::milliseconds timeout);
 
     const std::string &path() const { return m_path; }
     bool isOpen() const { return m_open; }
@@ -92,6 +98,8 @@ private:
 
     int load();
     void close();
+
+    static std::chrono::milliseconds s_lockTimeout;
 
     std::string m_path;
     bool m_open = false;

@@ -1,6 +1,7 @@
 #include "KeychainFileFormat.h"
 
 #include "KeychainStatus.h"
+#include "PropertyList.h"
 
 #include <plist/plist.h>
 
@@ -26,72 +27,6 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 plist_t dataNode(std::string_view bytes)
 {
     return plist_new_data(bytes.data(), bytes.size());
-}
-
-std::optional<std::string> dataValue(plist_t node)
-{
-    if (!node || plist_get_node_type(node) != PLIST_DATA)
-        return std::nullopt;
-    char *value = nullptr;
-    std::uint64_t length = 0;
-    plist_get_data_val(node, &value, &length);
-    std::string result = value ? std::string(value, length) : std::string();
-    std::free(value);
-    return result;
-}
-
-std::optional<std::string> stringValue(plist_t node)
-{
-    if (!node || plist_get_node_type(node) != PLIST_STRING)
-        return std::nullopt;
-    char *value = nullptr;
-    plist_get_string_val(node, &value);
-    if (!value)
-        return std::nullopt;
-    std::string result(value);
-    std::free(value);
-    return result;
-}
-
-std::optional<std::string> dictData(plist_t dict, const char *key)
-{
-    return dataValue(plist_dict_get_item(dict, key));
-}
-
-std::optional<KeychainAccess> decodeAccess(plist_t node)
-{
-    if (!node || plist_get_node_type(node) != PLIST_DICT)
-        return std::nullopt;
-    KeychainAccess access;
-    auto description = dictData(node, "Description");
-    plist_t readers = plist_dict_get_item(node, "TrustedReaders");
-    if (!description || !readers || plist_get_node_type(readers) != PLIST_ARRAY)
-        return std::nullopt;
-    access.description = std::move(*description);
-    const std::uint32_t count = plist_array_get_size(readers);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        auto reader = dataValue(plist_array_get_item(readers, i));
-        if (!reader)
-            return std::nullopt;
-        access.trustedReaders.push_back(std::move(*reader));
-    }
-    return access;
-}
-
-std::optional<KeychainItem> decodeItem(plist_t node)
-{
-    if (!node || plist_get_node_type(node) != PLIST_DICT)
-        return std::nullopt;
-    auto itemClass = stringValue(plist_dict_get_item(node, "Class"));
-    auto label = dictData(node, "Label");
-    auto service = dictData(node, "Service");
-    auto account = dictData(node, "Account");
-    auto data = dictData(node, "Data");
-    auto access = decodeAccess(plist_dict_get_item(node, "Access"));
-    if (!itemClass || itemClass->size() != 4 || !label || !service || !account || !data || !access)
-        return std::nullopt;
-    return KeychainItem{std::move(*itemClass), std::move(*label), std::move(*service),
-                        std::move(*account),   std::move(*data),  std::move(*access)};
 }
 
 } // namespace
@@ -128,36 +63,76 @@ std::string encodeKeychainFile(const std::vector<KeychainItem> &items)
     return result;
 }
 
+namespace {
+
+std::optional<std::string> bytesOf(const PlistValue *value)
+{
+    const Bytes *data = value ? value->asData() : nullptr;
+    if (!data)
+        return std::nullopt;
+    return std::string(reinterpret_cast<const char *>(data->data()), data->size());
+}
+
+std::optional<KeychainItem> itemOf(const PlistValue &node)
+{
+    if (!node.isDictionary())
+        return std::nullopt;
+    const PlistValue *classValue = node.find("Class");
+    const std::string *itemClass = classValue ? classValue->asString() : nullptr;
+    auto label = bytesOf(node.find("Label"));
+    auto service = bytesOf(node.find("Service"));
+    auto account = bytesOf(node.find("Account"));
+    auto data = bytesOf(node.find("Data"));
+    const PlistValue *access = node.find("Access");
+    if (!itemClass || itemClass->size() != 4 || !label || !service || !account || !data ||
+        !access || !access->isDictionary())
+        return std::nullopt;
+    auto description = bytesOf(access->find("Description"));
+    const PlistValue *readersValue = access->find("TrustedReaders");
+    const PlistValue::Array *readers = readersValue ? readersValue->asArray() : nullptr;
+    if (!description || !readers)
+        return std::nullopt;
+    KeychainItem item{*itemClass,         std::move(*label), std::move(*service),
+                      std::move(*account), std::move(*data),  {}};
+    item.access.description = std::move(*description);
+    item.access.trustedReaders.reserve(readers->size());
+    for (const PlistValue &reader : *readers) {
+        auto bytes = bytesOf(&reader);
+        if (!bytes)
+            return std::nullopt;
+        item.access.trustedReaders.push_back(std::move(*bytes));
+    }
+    return item;
+}
+
+} // namespace
+
 int decodeKeychainFile(std::string_view bytes, std::vector<KeychainItem> &items)
 {
     items.clear();
     if (bytes.empty())
         return kKeychainSuccess;
-    if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
+    // Only the binary form is ours. The codec's reader bounds nesting and expansion
+    // and walks arrays in linear time, so no file can crash, starve or stall us.
+    if (bytes.substr(0, 8) != "bplist00")
         return kKeychainDamaged;
-    const auto length = static_cast<std::uint32_t>(bytes.size());
-    if (!plist_is_binary(bytes.data(), length))
-        return kKeychainDamaged;
-
-    plist_t parsed = nullptr;
-    plist_from_bin(bytes.data(), length, &parsed);
-    PlistPtr root(parsed);
-    if (!root || plist_get_node_type(root.get()) != PLIST_DICT)
+    const auto root = PropertyList::read(bytes);
+    if (!root || !root->isDictionary())
         return kKeychainDamaged;
 
-    auto format = stringValue(plist_dict_get_item(root.get(), "Format"));
-    plist_t version = plist_dict_get_item(root.get(), "Version");
-    plist_t array = plist_dict_get_item(root.get(), "Items");
-    if (!format || *format != kFormatName || !version ||
-        plist_get_node_type(version) != PLIST_UINT ||
-        plist_uint_val_compare(version, kFormatVersion) != 0 || !array ||
-        plist_get_node_type(array) != PLIST_ARRAY)
+    const PlistValue *format = root->find("Format");
+    const PlistValue *version = root->find("Version");
+    const PlistValue *array = root->find("Items");
+    const std::string *formatName = format ? format->asString() : nullptr;
+    const PlistValue::Array *entries = array ? array->asArray() : nullptr;
+    if (!formatName || *formatName != kFormatName || !version ||
+        version->asInteger() != std::optional<std::int64_t>(kFormatVersion) || !entries)
         return kKeychainDamaged;
 
     std::vector<KeychainItem> decoded;
-    const std::uint32_t count = plist_array_get_size(array);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        auto item = decodeItem(plist_array_get_item(array, i));
+    decoded.reserve(entries->size());
+    for (const PlistValue &entry : *entries) {
+        auto item = itemOf(entry);
         if (!item)
             return kKeychainDamaged;
         decoded.push_back(std::move(*item));

@@ -1,5 +1,7 @@
 #include "PropertyList.h"
 
+#include "AtomicFile.h"
+
 #include "PlistInputGuard.h"
 #include "Utf8.h"
 
@@ -352,13 +354,10 @@ std::optional<PlistValue> PropertyList::read(std::string_view bytes)
 
 std::optional<PlistValue> PropertyList::readFile(const std::filesystem::path &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const auto content = readRegularFile(path.string());
+    if (!content)
         return std::nullopt;
-    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return std::nullopt;
-    return read(std::string_view(content));
+    return read(std::string_view(*content));
 }
 
 std::optional<Bytes> PropertyList::write(const PlistValue &value, Format format)

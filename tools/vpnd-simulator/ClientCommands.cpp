@@ -62,7 +62,7 @@ int send(const SimulatorPaths &paths, const Request &request)
 
     const auto deadline = std::chrono::steady_clock::now() + kReplyTimeout;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (const auto text = readWholeFile(*replyPath)) {
+        if (const auto text = vpn::readRegularFile(*replyPath)) {
             std::error_code error;
             std::filesystem::remove(*replyPath, error);
             const auto reply = spool::decodeReply(*text);

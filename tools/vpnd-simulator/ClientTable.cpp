@@ -115,7 +115,7 @@ Checked<ClientTable> ClientTable::load(const std::filesystem::path &path)
     std::error_code error;
     if (!std::filesystem::exists(path, error) && !error)
         return ClientTable{};
-    const auto text = readWholeFile(path);
+    const auto text = vpn::readRegularFile(path);
     if (!text)
         return Checked<ClientTable>::failure("cannot read the client table " + path.string());
     return parse(*text);
@@ -124,7 +124,7 @@ Checked<ClientTable> ClientTable::load(const std::filesystem::path &path)
 bool ClientTable::save(const std::filesystem::path &path) const
 {
     // Readable by all: netstat-simulator runs as any user, and the table holds no secret.
-    return writeFileAtomically(path, serialize(), 0644);
+    return vpn::writeFileAtomically(path, serialize(), 0644);
 }
 
 std::optional<Ipv4Address> ClientTable::freeAddress(const ServiceConfig &service) const

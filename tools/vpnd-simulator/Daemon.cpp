@@ -40,14 +40,14 @@ Checked<PlistValue> readPlistFile(const std::filesystem::path &path, const char 
 void serveSpool(VpnServer &server, const std::filesystem::path &folder)
 {
     for (const auto &requestPath : spool::pending(folder)) {
-        const auto text = readWholeFile(requestPath);
+        const auto text = vpn::readRegularFile(requestPath);
         std::error_code error;
         std::filesystem::remove(requestPath, error);
         if (!text)
             continue;
         const auto request = spool::decodeRequest(*text);
         const Reply reply = request ? server.handle(*request) : Reply{false, "garbled request"};
-        writeFileAtomically(spool::replyPathFor(requestPath), spool::encode(reply), 0600);
+        vpn::writeFileAtomically(spool::replyPathFor(requestPath), spool::encode(reply), 0600);
     }
     // Replies whose client gave up waiting would otherwise pile up.
     const auto oldest = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
@@ -151,7 +151,7 @@ Checked<ServerConfig> loadConfiguration(const SimulatorPaths &paths)
     std::error_code error;
     if (!std::filesystem::exists(paths.chapSecrets, error))
         return Result::failure("the CHAP secrets " + paths.chapSecrets.string() + " are missing");
-    const auto secretsText = readWholeFile(paths.chapSecrets);
+    const auto secretsText = vpn::readRegularFile(paths.chapSecrets);
     if (!secretsText)
         return Result::failure("the CHAP secrets " + paths.chapSecrets.string() +
                                " cannot be read");

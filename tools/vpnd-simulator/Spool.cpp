@@ -85,7 +85,7 @@ Checked<std::filesystem::path> submit(const std::filesystem::path &folder, const
                   static_cast<int>(::getpid()));
     const std::filesystem::path requestPath =
         folder / (std::string(name) + std::string(kRequestSuffix));
-    if (!writeFileAtomically(requestPath, encode(request), 0600))
+    if (!vpn::writeFileAtomically(requestPath, encode(request), 0600))
         return Result::failure("cannot write a request into " + folder.string());
     return replyPathFor(requestPath);
 }

@@ -49,7 +49,7 @@ Reply VpnServer::connect(const Request &request)
 
     // Like the PPP daemon, read the secrets at each call: accounts saved while the
     // server runs count from the next connection on.
-    const auto text = readWholeFile(m_chapSecrets);
+    const auto text = vpn::readRegularFile(m_chapSecrets);
     if (!text) {
         m_log.daemonLine("Incoming call... refused: cannot read the CHAP secrets");
         return {false, "the CHAP secrets cannot be read"};

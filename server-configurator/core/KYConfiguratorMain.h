@@ -89,7 +89,9 @@ public:
     std::string markerCommand() const;
 
     // The IPSec shared secret in the keychain.
-    void setSharedSecret();
+    /// Stores the shared secret in the keychain; false, with privilegeProblem(),
+    /// when it did not run or the keychain tool reported a failure.
+    bool setSharedSecret();
     std::string getPasswordKeychain();
     /// Where the helper programs are: the keychain tool and the keychain reader.
     const std::string &pathFileSecurity() const { return m_pathFileSecurity; }
@@ -179,6 +181,9 @@ public:
     std::string userArrayControllerToString() const;
     /// The CHAP secrets text of an array of account dictionaries.
     static std::string userArrayToString(const vpn::PlistValue &accounts);
+    /// Longest account name or password the server's files and the clients carry;
+    /// a name also becomes a file name of the per-user export.
+    static constexpr std::size_t kMaxAccountText = 128;
     /// Why an account cannot go into the CHAP secrets file, or "" when it can.
     static std::string accountProblem(const std::string &user, const std::string &password);
     /// The problems of every account the list would write, one per line; "" if none.
@@ -222,6 +227,8 @@ private:
     void sendConfigFile(bool selectedOnly);
     /// Asks before saving an enabled service whose address pool is not a range.
     bool confirmAddressPools();
+    /// Texts of the settings that the server's files cannot hold, one per line.
+    std::string settingsTextProblems() const;
     /// Runs the script as the superuser, reads its output when asked (until the
     /// script closes it), waits at most a second for the marker, then removes the
     /// marker and the script. The output is nothing when the script did not run.

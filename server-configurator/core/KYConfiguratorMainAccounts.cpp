@@ -2,6 +2,7 @@
 #include "KYConfiguratorMain.h"
 
 #include "KYSysInfo.h"
+#include "Utf8.h"
 
 namespace tarnwick {
 
@@ -103,6 +104,10 @@ std::string KYConfiguratorMain::accountProblem(const std::string &user, const st
     // The CHAP secrets file quotes each field with double quotes and reads a
     // backslash as an escape; a line break would start a new account.
     const auto problemIn = [](const std::string &text) -> std::string {
+        if (!vpn::detail::isValidUtf8(text))
+            return "bytes that are not UTF-8 text";
+        if (text.size() > kMaxAccountText)
+            return "more than " + std::to_string(kMaxAccountText) + " bytes";
         for (unsigned char c : text) {
             if (c == '"')
                 return "a double quote";
@@ -113,12 +118,16 @@ std::string KYConfiguratorMain::accountProblem(const std::string &user, const st
             if (c < 0x20 || c == 0x7f)
                 return "a control character";
         }
+        if (!vpn::detail::fitsInXmlText(text))
+            return "a character that the server's files cannot hold (U+FFFE or U+FFFF)";
         return {};
     };
+    // A name that is not text is never shown raw.
+    const std::string shown = vpn::detail::isValidUtf8(user) ? user : "(not UTF-8)";
     if (auto problem = problemIn(user); !problem.empty())
-        return "The account \"" + user + "\" cannot be saved: its name contains " + problem + ".";
+        return "The account \"" + shown + "\" cannot be saved: its name contains " + problem + ".";
     if (auto problem = problemIn(password); !problem.empty())
-        return "The account \"" + user + "\" cannot be saved: its password contains " + problem +
+        return "The account \"" + shown + "\" cannot be saved: its password contains " + problem +
                ".";
     return {};
 }

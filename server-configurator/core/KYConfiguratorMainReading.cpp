@@ -54,11 +54,13 @@ bool KYConfiguratorMain::getSysFile()
     const std::string stagedUsers = vpn::shellQuote(dir + "/users.plist");
     const std::string stagedSettings =
         vpn::shellQuote(dir + "/com.apple.RemoteAccessServers.plist");
+    // A server without files yet is no error: the copies are then simply missing.
     const std::string command = "cp -f " + vpn::shellQuote(m_services.paths.map(kUsersFile)) + " " +
-                                stagedUsers + "; " + " cp -f " +
+                                stagedUsers + " 2>/dev/null; " + " cp -f " +
                                 vpn::shellQuote(m_services.paths.map(kRemoteAccessFile)) + " " +
-                                stagedSettings + "; " + "chown " + user + " " + stagedUsers + "; " +
-                                "chown " + user + " " + stagedSettings + "; " + markerCommand();
+                                stagedSettings + " 2>/dev/null; " + "chown " + user + " " +
+                                stagedUsers + " 2>/dev/null; " + "chown " + user + " " +
+                                stagedSettings + " 2>/dev/null; " + markerCommand();
     const std::string script = writeScript(command);
     return !script.empty() && runShFileAdmin(script);
 }

@@ -4,6 +4,7 @@
 #include "AtomicFile.h"
 #include "PropertyList.h"
 #include "ShellQuote.h"
+#include "Utf8.h"
 
 #include <filesystem>
 
@@ -120,11 +121,32 @@ bool KYConfiguratorMain::confirmAddressPools()
                problems + "The VPN server will not start with it. Save anyway?", "Save Anyway");
 }
 
+std::string KYConfiguratorMain::settingsTextProblems() const
+{
+    std::string problems;
+    const auto check = [&problems](const char *what, const std::string &text) {
+        if (!vpn::detail::fitsInXmlText(text))
+            problems += std::string(what) + " holds a character that the server's files cannot "
+                                            "hold (a control character, U+FFFE or U+FFFF, or "
+                                            "bytes that are not UTF-8).\n";
+    };
+    const auto &o = outlets;
+    check("The first L2TP client address", o.Start_ip_L2TP.stringValue());
+    check("The last L2TP client address", o.End_ip_L2TP.stringValue());
+    check("The first PPTP client address", o.Start_ip_PPTP.stringValue());
+    check("The last PPTP client address", o.End_ip_PPTP.stringValue());
+    for (const auto &record : o.dnsServersTableController.arrangedObjects())
+        check("A DNS server", record->dnsServer());
+    for (const auto &record : o.domainsTableController.arrangedObjects())
+        check("A search domain", record->domain());
+    return problems;
+}
+
 void KYConfiguratorMain::saveParam(Sender)
 {
     // Accounts that would break the CHAP secrets file stop the save before anything
     // is written; the window keeps them for the administrator to mend.
-    if (const std::string problem = refusedAccounts(); !problem.empty()) {
+    if (const std::string problem = refusedAccounts() + settingsTextProblems(); !problem.empty()) {
         if (m_services.alerts)
             m_services.alerts->alertError("The settings were not saved.", problem);
         return;
@@ -168,7 +190,15 @@ void KYConfiguratorMain::saveParam(Sender)
     }
     const PlistValue settings = remoteAccessDictionary(dnsServers, domains);
 
-    setSharedSecret();
+    // The secret first: when it cannot be stored, nothing else is installed, so the
+    // server never runs with files that name a secret it does not have.
+    if (!setSharedSecret()) {
+        if (m_services.alerts)
+            m_services.alerts->alertError("The settings were not saved.",
+                                          m_privilegeProblem +
+                                              " The server's files were left as they were.");
+        return;
+    }
 
     const std::string dir = getCurrentDir();
     const std::string settingsPath = dir + "/com.apple.RemoteAccessServers.plist";

@@ -229,20 +229,10 @@ std::optional<PlistValue> fromNode(plist_t node, bool xml, const DateTable *date
 
 // --- writing -------------------------------------------------------------------
 
-bool fitsInXml(std::string_view text)
-{
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r')
-            return false;
-    }
-    return true;
-}
-
 bool writableText(std::string_view text, bool xml)
 {
     return text.find('\0') == std::string_view::npos && detail::isValidUtf8(text) &&
-           (!xml || fitsInXml(text));
+           (!xml || detail::fitsInXmlText(text));
 }
 
 PlistHandle toNode(const PlistValue &value, bool xml, std::size_t depth)

@@ -17,9 +17,10 @@ namespace vpn {
 /// Writers refuse, with no result, what the format cannot hold exactly: null values,
 /// strings or keys that are not UTF-8 or contain a NUL character, dates more than
 /// about 68 years from 2001, nesting deeper than kMaxNestingDepth, and, for XML only,
-/// control characters that XML 1.0 forbids. They never write a shortened value, with
-/// one exception set by the formats: dates keep microseconds in the binary form and
-/// whole seconds in XML.
+/// characters that XML 1.0 forbids (control characters, U+FFFE, U+FFFF) and carriage
+/// returns, which an XML reader would turn into line feeds. They never write a shortened value,
+/// with one exception set by the formats: dates keep microseconds in the binary form and whole
+/// seconds in XML.
 class PropertyList
 {
 public:

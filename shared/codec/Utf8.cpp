@@ -52,6 +52,17 @@ bool isValidUtf8(std::string_view text)
     return true;
 }
 
+bool fitsInXmlText(std::string_view text)
+{
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto cp = decode(text, pos);
+        if (!cp || (*cp < 0x20 && *cp != '\t' && *cp != '\n') || *cp == 0xFFFE || *cp == 0xFFFF)
+            return false;
+    }
+    return true;
+}
+
 std::optional<std::u16string> toUtf16(std::string_view text)
 {
     std::u16string units;

@@ -276,6 +276,10 @@ TEST(PropertyListWrite, RefusesWhatTheFormatCannotHoldExactly)
         {"dateTooLate", PlistDate{3.0e9}, false},
         {"tooDeep", nestedArrays(vpn::kMaxNestingDepth + 2), false},
         {"controlCharacter", "bell\x07", true},
+        // XML readers turn a carriage return into a line feed, and refuse these two.
+        {"carriageReturn", "dns\r", true},
+        {"nonCharacterFFFE", "a\xEF\xBF\xBE", true},
+        {"nonCharacterFFFF", "a\xEF\xBF\xBF", true},
     };
     for (const auto &c : cases) {
         EXPECT_FALSE(PropertyList::write(c.value, Format::Xml)) << c.name;

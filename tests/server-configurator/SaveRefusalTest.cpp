@@ -1,0 +1,115 @@
+// Saves that cannot be carried out whole: every reason is found before the first
+// write and named, and nothing of the server changes.
+#include "ConfiguratorSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace fs = std::filesystem;
+using tarnwick::KYConfiguratorMain;
+using testsupport::readFile;
+
+namespace {
+
+constexpr const char *kKeychain = "/Library/Keychains/System.keychain";
+
+class SaveRefusal : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tarnwick::countUsersNum = 0;
+        main = &sandbox.make();
+        main->awakeFromNib();
+        sandbox.saveWorkingServer();
+        ASSERT_TRUE(sandbox.alerts.errors.empty());
+        before = snapshot();
+    }
+
+    std::map<std::string, std::string> snapshot() const
+    {
+        std::map<std::string, std::string> files;
+        for (const char *path :
+             {KYConfiguratorMain::kRemoteAccessFile, KYConfiguratorMain::kUsersFile,
+              KYConfiguratorMain::kChapSecretsFile, kKeychain})
+            files[path] = readFile(sandbox.system(path));
+        return files;
+    }
+
+    ConfiguratorSandbox sandbox;
+    KYConfiguratorMain *main = nullptr;
+    std::map<std::string, std::string> before;
+};
+
+struct BadText
+{
+    const char *name;
+    std::function<void(KYConfiguratorMain &)> edit;
+    const char *reason;
+};
+
+class RefusedText : public SaveRefusal, public ::testing::WithParamInterface<BadText>
+{
+};
+
+void addAccount(KYConfiguratorMain &main, const std::string &user, const std::string &password)
+{
+    main.outlets.usersTableController.addObject(std::make_shared<vpn::Users>(user, password));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RefusedText,
+    ::testing::Values(
+        BadText{"AccountNotUtf8", [](auto &m) { addAccount(m, "eve\xff", "pw"); }, "not UTF-8"},
+        BadText{"PasswordWithNonCharacter", [](auto &m) { addAccount(m, "eve", "pw\xef\xbf\xbe"); },
+                "U+FFFE"},
+        BadText{"NameLongerThanAnyClientCarries",
+                [](auto &m) { addAccount(m, std::string(1000, 'n'), "pw"); }, "more than 128"},
+        BadText{"DnsServerWithCarriageReturn",
+                [](auto &m) {
+                    m.outlets.dnsServersTableController.add();
+                    m.outlets.dnsServersTableController.selectedObject()->setDnsServer(
+                        "192.0.2.1\r");
+                },
+                "A DNS server"},
+        BadText{"DomainWithNonCharacter",
+                [](auto &m) {
+                    m.outlets.domainsTableController.add();
+                    m.outlets.domainsTableController.selectedObject()->setDomain(
+                        "corp\xef\xbf\xbf.example");
+                },
+                "A search domain"},
+        BadText{"PoolAddressWithControlCharacter",
+                [](auto &m) { m.outlets.Start_ip_PPTP.setStringValue("10.0.0.1\x1b[2J"); },
+                "first PPTP client address"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(RefusedText, IsNamedBeforeAnythingIsWritten)
+{
+    GetParam().edit(*main);
+    main->setSharedSecretValue("a new secret that must not be stored");
+    main->saveParam();
+    ASSERT_EQ(sandbox.alerts.errors.size(), 1u);
+    EXPECT_NE(sandbox.alerts.errors[0].find(GetParam().reason), std::string::npos)
+        << sandbox.alerts.errors[0];
+    EXPECT_EQ(sandbox.alerts.errors[0].find("rights"), std::string::npos);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(SaveRefusal, AKeychainThatCannotBeWrittenStopsTheSaveAndSaysWhy)
+{
+    testsupport::writeFile(sandbox.system(kKeychain), "not a keychain");
+    before = snapshot();
+    main->outlets.Start_ip_L2TP.setStringValue("10.8.0.11");
+    main->setSharedSecretValue("changed");
+    main->saveParam();
+    ASSERT_EQ(sandbox.alerts.errors.size(), 1u);
+    EXPECT_NE(sandbox.alerts.errors[0].find("could not be stored in the keychain"),
+              std::string::npos)
+        << sandbox.alerts.errors[0];
+    EXPECT_EQ(snapshot(), before);
+}
+
+} // namespace

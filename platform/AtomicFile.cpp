@@ -49,4 +49,28 @@ std::string readWholeFile(const std::string &path)
     return text;
 }
 
+std::optional<std::string> readFileAtMost(const std::string &path, std::size_t maxBytes)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    bool failed = false;
+    while (text.size() <= maxBytes) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            failed = true;
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (failed || text.size() > maxBytes)
+        return std::nullopt;
+    return text;
+}
+
 } // namespace vpn

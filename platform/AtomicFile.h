@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,5 +17,9 @@ bool writeFileAtomically(const std::string &path, std::string_view bytes, mode_t
 
 /// The whole content of a file; "" when it cannot be read.
 std::string readWholeFile(const std::string &path);
+
+/// The whole content of a file of at most `maxBytes`; nothing when it cannot be read
+/// or is longer (only `maxBytes` + 1 bytes are ever read, whatever the file's size).
+std::optional<std::string> readFileAtMost(const std::string &path, std::size_t maxBytes);
 
 } // namespace vpn

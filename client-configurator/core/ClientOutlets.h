@@ -13,6 +13,9 @@ namespace pellory {
 /// that the window binds to its widgets. Names are those the window's form uses.
 struct ClientOutlets
 {
+    /// As the window's form starts: the selected account's password masked.
+    ClientOutlets() { userPassword.setHidden(true); }
+
     vpn::WindowHolder windowConfigurator;
 
     vpn::CheckBox Enable_L2TP;

@@ -11,6 +11,8 @@ packages=(
   clang libclang-rt-14-dev
   python3 procps psmisc xvfb xauth
   fonts-dejavu-core
+  xdg-utils
+  dbus at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -1,6 +1,7 @@
 // Importing a client configuration: every step of decode-and-fill, and every way a
 // text can fail to be one.
 #include "ClientSandbox.h"
+#include "PropertyList.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,24 @@ TEST_F(Import, FillsEveryFieldAndSelectsTheFirstAccount)
     EXPECT_EQ(main->stringValueID(), kID);
     EXPECT_FALSE(fs::exists(sandbox.supportFolder() / KYConfiguratorMain::kDocumentName));
     EXPECT_FALSE(fs::exists(sandbox.supportFolder() / KYConfiguratorMain::kIDFileName));
+}
+
+TEST_F(Import, ARealServersSettingsFileReadsAsItsAuthorDescribesIt)
+{
+    const char *fixtures = std::getenv("SUITE_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    const auto settings = vpn::PropertyList::readFile(
+        fs::path(fixtures) / "vpnd" / "peel_blog_2012_com.apple.RemoteAccessServers.plist");
+    ASSERT_TRUE(settings);
+    PlistValue configuration = sampleConfiguration();
+    configuration.asDictionary()->insert_or_assign("settingDic", *settings);
+    main->outlets.MPPEKeySize.setState(1);
+    ASSERT_TRUE(main->loadFromString(encoded(configuration, kID)));
+    EXPECT_EQ(dnsServers(), (std::vector<std::string>{"8.8.8.8", "8.8.4.4"}));
+    EXPECT_TRUE(domains().empty());
+    EXPECT_TRUE(main->outlets.Enable_L2TP.isOn());
+    EXPECT_FALSE(main->outlets.Enable_PPTP.isOn());
+    EXPECT_FALSE(main->outlets.MPPEKeySize.isOn()); // the file has no PPTP service
 }
 
 TEST_F(Import, ProtocolBoxesFollowTheActiveServers)

@@ -144,10 +144,9 @@ int writeDocument(KYConfiguratorMain &main, const Options &options, std::ostream
                   static_cast<std::streamsize>(bytes->size()));
         return out ? kSuccess : kFailure;
     }
-    const std::string path = options.output
-                                 ? *options.output
-                                 : main.currentPathFileAppSupportDirectory(
-                                       KYConfiguratorMain::kDocumentName);
+    const std::string path =
+        options.output ? *options.output
+                       : main.currentPathFileAppSupportDirectory(KYConfiguratorMain::kDocumentName);
     if (!main.writeConnectionDocument(path)) {
         err << "The VPN connection document could not be written.\n" << path << '\n';
         return kFailure;
@@ -222,8 +221,8 @@ int run(const std::vector<std::string> &arguments, std::istream &in, std::ostrea
     std::string text;
     if (options->file == "-") {
         text = readAtMost(in, vpn::ClientConfigurationText::kMaxTextSize);
-    } else if (auto content = vpn::readFileAtMost(options->file,
-                                                  vpn::ClientConfigurationText::kMaxTextSize)) {
+    } else if (auto content =
+                   vpn::readFileAtMost(options->file, vpn::ClientConfigurationText::kMaxTextSize)) {
         text = std::move(*content);
     } else if (std::error_code error; !std::filesystem::is_regular_file(options->file, error)) {
         err << "The configuration file could not be read.\n" << options->file << '\n';

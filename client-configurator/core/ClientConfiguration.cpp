@@ -100,7 +100,8 @@ std::optional<ClientConfiguration> ClientConfiguration::fromRoot(const PlistValu
         for (const auto &account : *users->asArray()) {
             if (!account.isDictionary())
                 return std::nullopt;
-            c.accounts.push_back({read.string(&account, "User"), read.string(&account, "Password")});
+            c.accounts.push_back(
+                {read.string(&account, "User"), read.string(&account, "Password")});
         }
     }
     if (!read.ok)

@@ -19,11 +19,11 @@ struct ClientOutlets
     vpn::WindowHolder windowConfigurator;
 
     vpn::CheckBox Enable_L2TP;
-    vpn::TextField ipAddressServer; ///< the VPN server's address
-    vpn::TextField userName;        ///< the selected account's name
-    vpn::TextField userPassword;    ///< the selected account's password in plain text
-    vpn::TextField userPasswordSec; ///< the same password masked
-    vpn::TextField Shared_Secret;   ///< the shared secret in plain text
+    vpn::TextField ipAddressServer;  ///< the VPN server's address
+    vpn::TextField userName;         ///< the selected account's name
+    vpn::TextField userPassword;     ///< the selected account's password in plain text
+    vpn::TextField userPasswordSec;  ///< the same password masked
+    vpn::TextField Shared_Secret;    ///< the shared secret in plain text
     vpn::TextField Shared_SecretSec; ///< the shared secret masked
     vpn::CheckBox Enable_PPTP;
     vpn::CheckBox MPPEKeySize; ///< 128-bit MPPE keys for PPTP

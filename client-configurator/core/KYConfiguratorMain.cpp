@@ -56,7 +56,8 @@ void KYConfiguratorMain::awakeFromNib()
     procHideSharedSecret();
 }
 
-std::string KYConfiguratorMain::currentPathFileAppSupportDirectory(const std::string &fileName) const
+std::string
+KYConfiguratorMain::currentPathFileAppSupportDirectory(const std::string &fileName) const
 {
     if (m_services.applicationSupportDirectory.empty())
         return {};

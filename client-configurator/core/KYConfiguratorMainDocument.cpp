@@ -29,8 +29,8 @@ PlistValue KYConfiguratorMain::connectionDocument() const
 
 bool KYConfiguratorMain::writeConnectionDocument(const std::string &path) const
 {
-    return !path.empty() && vpn::PropertyList::writeFile(path, connectionDocument(),
-                                                         vpn::PropertyList::Format::Xml);
+    return !path.empty() &&
+           vpn::PropertyList::writeFile(path, connectionDocument(), vpn::PropertyList::Format::Xml);
 }
 
 bool KYConfiguratorMain::selectAccount(const std::string &user)

@@ -71,13 +71,11 @@ bool KYConfiguratorMain::loadFromString(const std::string &text)
     default: // more services than the server has: the boxes stay as they are
         break;
     }
-    o.MPPEKeySize.setState(configuration->mppeKeySize128 ? vpn::CheckBox::On
-                                                         : vpn::CheckBox::Off);
+    o.MPPEKeySize.setState(configuration->mppeKeySize128 ? vpn::CheckBox::On : vpn::CheckBox::Off);
 
-    replaceRecords(o.dnsServersTableController, configuration->dnsServers,
-                   [](vpn::DNSServers &record, const std::string &value) {
-                       record.setDnsServer(value);
-                   });
+    replaceRecords(
+        o.dnsServersTableController, configuration->dnsServers,
+        [](vpn::DNSServers &record, const std::string &value) { record.setDnsServer(value); });
     replaceRecords(o.domainsTableController, configuration->searchDomains,
                    [](vpn::Domains &record, const std::string &value) { record.setDomain(value); });
     replaceRecords(o.usersTableController, configuration->accounts,

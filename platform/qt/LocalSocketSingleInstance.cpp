@@ -13,8 +13,7 @@ constexpr char kActivate[] = "activate\n";
 
 } // namespace
 
-LocalSocketSingleInstance::LocalSocketSingleInstance(const std::string &key,
-                                                     const QString &folder)
+LocalSocketSingleInstance::LocalSocketSingleInstance(const std::string &key, const QString &folder)
 {
     QString dir = folder.isEmpty()
                       ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)

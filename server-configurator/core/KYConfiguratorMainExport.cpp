@@ -225,8 +225,7 @@ void KYConfiguratorMain::loadFromFile(Sender)
     // Every layer must hold: hex text, decryption with the ID, a keyed archive of a
     // dictionary with the entries the import needs. Anything else changes nothing.
     std::optional<PlistValue> configuration;
-    if (const auto text =
-            vpn::readFileAtMost(*chosen, vpn::ClientConfigurationText::kMaxTextSize))
+    if (const auto text = vpn::readFileAtMost(*chosen, vpn::ClientConfigurationText::kMaxTextSize))
         configuration = vpn::ClientConfigurationText::decode(*text, stringValueID());
     const PlistValue *accounts = configuration ? configuration->find("usersArray") : nullptr;
     const PlistValue *settings = configuration ? configuration->find("settingDic") : nullptr;

@@ -52,8 +52,8 @@ struct ClientSandbox
 inline vpn::PlistValue sampleConfiguration()
 {
     using vpn::PlistValue;
-    PlistValue settings = PlistValue::Dictionary{
-        {"ActiveServers", PlistValue::Array{"com.apple.ppp.l2tp"}}};
+    PlistValue settings =
+        PlistValue::Dictionary{{"ActiveServers", PlistValue::Array{"com.apple.ppp.l2tp"}}};
     settings.setAt({"Servers", "com.apple.ppp.l2tp", "DNS", "OfferedServerAddresses"},
                    PlistValue::Array{"10.8.0.1", "9.9.9.9"});
     settings.setAt({"Servers", "com.apple.ppp.l2tp", "DNS", "OfferedSearchDomains"},

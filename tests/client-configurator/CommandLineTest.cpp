@@ -1,7 +1,7 @@
 // The command line: the window's controller without a window, its output, its
 // errors and its exit statuses.
-#include "ClientSandbox.h"
 #include "cli/CommandLine.h"
+#include "ClientSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +34,7 @@ protected:
         std::istringstream in(input);
         std::ostringstream out, err;
         Outcome result;
-        result.status =
-            pellory::CommandLine::run(arguments, in, out, err, sandbox.data.str());
+        result.status = pellory::CommandLine::run(arguments, in, out, err, sandbox.data.str());
         result.out = out.str();
         result.err = err.str();
         return result;
@@ -71,7 +70,7 @@ TEST_F(CommandLine, ImportPrintsWhatTheWindowShowsWithSecretsMasked)
 TEST_F(CommandLine, StandardInputCarriesTheIDAndThenTheConfiguration)
 {
     const Outcome result = run({"import", "-", "--id-stdin"},
-                           std::string(kID) + "\nMail body: " + testsupport::readFile(file));
+                               std::string(kID) + "\nMail body: " + testsupport::readFile(file));
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(result.out.starts_with("Server address: 203.0.113.7\n"));
 }
@@ -94,9 +93,9 @@ TEST_F(CommandLine, TheStoredIDIsUsedAndNeverChanged)
 TEST_F(CommandLine, DocumentForTheNamedAccount)
 {
     const fs::path out = sandbox.data.path() / "vpn.internetconnect";
-    const Outcome written = run({"document", file.string(), "--user", "marek", "-o", out.string(),
-                             "--id-stdin"},
-                            std::string(kID) + "\n");
+    const Outcome written =
+        run({"document", file.string(), "--user", "marek", "-o", out.string(), "--id-stdin"},
+            std::string(kID) + "\n");
     ASSERT_EQ(written.status, 0) << written.err;
     EXPECT_EQ(written.out, out.string() + "\n");
     EXPECT_EQ(plistlibJson(out.string()),
@@ -130,21 +129,30 @@ TEST_F(CommandLine, FailuresSayWhyAndExitWithOne)
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"wrong ID", {"import", file.string(), "--id-stdin"}, "Pz8cVn1QyR5tGb6Jw2Kf\n",
+        {"wrong ID",
+         {"import", file.string(), "--id-stdin"},
+         "Pz8cVn1QyR5tGb6Jw2Kf\n",
          "ID Tarnwick is not correct\n"},
-        {"no ID on input", {"import", file.string(), "--id-stdin"}, "",
+        {"no ID on input",
+         {"import", file.string(), "--id-stdin"},
+         "",
          "No configurator ID on standard input.\n"},
-        {"missing file", {"import", "/nonexistent/config.txt", "--id-stdin"}, id,
+        {"missing file",
+         {"import", "/nonexistent/config.txt", "--id-stdin"},
+         id,
          "The configuration file could not be read.\n/nonexistent/config.txt\n"},
-        {"unknown account", {"document", file.string(), "--user", "zoe", "-o", out.string(),
-                             "--id-stdin"},
-         id, "The configuration holds no account named \"zoe\".\n"},
-        {"empty account name", {"document", file.string(), "--user", "", "-o", out.string(),
-                                "--id-stdin"},
-         id, "The configuration holds no account named \"\".\n"},
-        {"unwritable output", {"document", file.string(), "--user", "anna", "-o",
-                               "/nonexistent/dir/doc", "--id-stdin"},
-         id, "The VPN connection document could not be written.\n/nonexistent/dir/doc\n"},
+        {"unknown account",
+         {"document", file.string(), "--user", "zoe", "-o", out.string(), "--id-stdin"},
+         id,
+         "The configuration holds no account named \"zoe\".\n"},
+        {"empty account name",
+         {"document", file.string(), "--user", "", "-o", out.string(), "--id-stdin"},
+         id,
+         "The configuration holds no account named \"\".\n"},
+        {"unwritable output",
+         {"document", file.string(), "--user", "anna", "-o", "/nonexistent/dir/doc", "--id-stdin"},
+         id,
+         "The VPN connection document could not be written.\n/nonexistent/dir/doc\n"},
     };
     for (const auto &c : cases) {
         const Outcome result = run(c.arguments, c.input);

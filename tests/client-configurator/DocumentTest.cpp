@@ -39,9 +39,11 @@ TEST_F(Document, HoldsOneServiceCheckedByPlistlib)
     const std::string ppp = R"("AuthName": "anna", "CommRemoteAddress": "203.0.113.7", )";
     const std::vector<Case> cases = {
         {"L2TP wins over PPTP", true, true,
-         R"({"L2TP": [{"PPP": {)" + ppp + R"("TokenCard": 0, "UserDefinedName": "VpnAutoConfig"}}]})"},
+         R"({"L2TP": [{"PPP": {)" + ppp +
+             R"("TokenCard": 0, "UserDefinedName": "VpnAutoConfig"}}]})"},
         {"L2TP only", true, false,
-         R"({"L2TP": [{"PPP": {)" + ppp + R"("TokenCard": 0, "UserDefinedName": "VpnAutoConfig"}}]})"},
+         R"({"L2TP": [{"PPP": {)" + ppp +
+             R"("TokenCard": 0, "UserDefinedName": "VpnAutoConfig"}}]})"},
         {"PPTP has no TokenCard", false, true,
          R"({"PPTP": [{"PPP": {)" + ppp + R"("UserDefinedName": "VpnAutoConfig"}}]})"},
         {"neither: empty dictionary", false, false, "{}"},

@@ -100,10 +100,9 @@ TEST_F(ServerToClient, CoreAndCommandLineShowWhatTheServerHas)
     main.createVPN();
     const fs::path fromWindow = client.supportFolder() / pellory::KYConfiguratorMain::kDocumentName;
     const fs::path fromCommand = client.data.path() / "cli.internetconnect";
-    const auto document =
-        runPellory({"document", exported, "--user", "anna", "-o", fromCommand.string(),
-                    "--id-stdin"},
-                   std::string(kID) + "\n", client.data.str());
+    const auto document = runPellory(
+        {"document", exported, "--user", "anna", "-o", fromCommand.string(), "--id-stdin"},
+        std::string(kID) + "\n", client.data.str());
     EXPECT_EQ(document.exitStatus, 0) << document.output;
     EXPECT_EQ(plistlibJson(fromCommand.string()), plistlibJson(fromWindow.string()));
     EXPECT_NE(plistlibJson(fromWindow.string()).find(R"("L2TP")"), std::string::npos);
@@ -125,8 +124,8 @@ TEST_F(ServerToClient, AnIDOneCharacterOffKeepsThePreviousImport)
     EXPECT_EQ(main.outlets.userName.stringValue(), "marek");
     EXPECT_EQ(main.sharedSecretValue(), "installed secret");
 
-    const auto printed = runPellory({"import", exported, "--id-stdin"},
-                                    "Pz8cVn1QyR5tGb6Jw2Kf\n", client.data.str());
+    const auto printed =
+        runPellory({"import", exported, "--id-stdin"}, "Pz8cVn1QyR5tGb6Jw2Kf\n", client.data.str());
     EXPECT_EQ(printed.exitStatus, 1);
     EXPECT_EQ(printed.output, "ID Tarnwick is not correct\n");
 }

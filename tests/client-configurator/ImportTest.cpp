@@ -102,8 +102,8 @@ TEST_F(Import, ProtocolBoxesFollowTheActiveServers)
         bool l2tp, pptp;
     };
     const std::vector<Case> cases = {
-        {"both", PlistValue::Array{"com.apple.ppp.l2tp", "com.apple.ppp.pptp"}, false, false,
-         true, true},
+        {"both", PlistValue::Array{"com.apple.ppp.l2tp", "com.apple.ppp.pptp"}, false, false, true,
+         true},
         {"both reversed", PlistValue::Array{"com.apple.ppp.pptp", "com.apple.ppp.l2tp"}, false,
          false, true, true},
         {"two of anything", PlistValue::Array{"x", "y"}, false, false, true, true},
@@ -133,8 +133,8 @@ TEST_F(Import, ProtocolBoxesFollowTheActiveServers)
 TEST_F(Import, MppeIsOnForANumberEqualToOne)
 {
     const std::vector<std::pair<std::optional<PlistValue>, bool>> cases = {
-        {PlistValue(1), true},     {PlistValue(1.0), true},  {PlistValue(true), true},
-        {PlistValue(0), false},    {PlistValue(2), false},   {PlistValue("1"), false},
+        {PlistValue(1), true},  {PlistValue(1.0), true}, {PlistValue(true), true},
+        {PlistValue(0), false}, {PlistValue(2), false},  {PlistValue("1"), false},
         {std::nullopt, false},
     };
     for (const auto &[value, on] : cases) {
@@ -204,17 +204,15 @@ TEST_F(Import, WhatDoesNotDecodeShowsTheMessageAndChangesNothing)
          encoded(withEntry({"usersArray"}, PlistValue::Array{"anna"}), kID)},
         {"accounts not a list", encoded(withEntry({"usersArray"}, "anna"), kID)},
         {"user name a number",
-         encoded(withEntry({"usersArray"},
-                           PlistValue::Array{PlistValue::Dictionary{{"User", 7}}}),
+         encoded(withEntry({"usersArray"}, PlistValue::Array{PlistValue::Dictionary{{"User", 7}}}),
                  kID)},
         {"secret a number", encoded(withEntry({"sharedSecret"}, 42), kID)},
         {"address a list", encoded(withEntry({"ipPublicAddress"}, PlistValue::Array{}), kID)},
         {"settings a list", encoded(withEntry({"settingDic"}, PlistValue::Array{}), kID)},
-        {"DNS entry a number",
-         encoded(withEntry({"settingDic", "Servers", "com.apple.ppp.l2tp", "DNS",
-                            "OfferedServerAddresses"},
-                           PlistValue::Array{"10.0.0.1", 3}),
-                 kID)},
+        {"DNS entry a number", encoded(withEntry({"settingDic", "Servers", "com.apple.ppp.l2tp",
+                                                  "DNS", "OfferedServerAddresses"},
+                                                 PlistValue::Array{"10.0.0.1", 3}),
+                                       kID)},
         {"active servers a text", encoded(withEntry({"settingDic", "ActiveServers"}, "l2tp"), kID)},
         {"service a text",
          encoded(withEntry({"settingDic", "Servers", "com.apple.ppp.pptp"}, "off"), kID)},
@@ -268,8 +266,8 @@ TEST_F(Import, FromAFileOrNothingWhenTheDialogIsCancelled)
     EXPECT_EQ(users().size(), 2u);
 
     // A file that cannot be read, or is far too long, is a text that does not decode.
-    for (const auto &[name, content] : {std::pair{"missing", std::string()},
-                                        {"huge", std::string(20u << 20, 'A')}}) {
+    for (const auto &[name, content] :
+         {std::pair{"missing", std::string()}, {"huge", std::string(20u << 20, 'A')}}) {
         const fs::path bad = sandbox.data.path() / name;
         if (!content.empty())
             testsupport::writeFile(bad, content);

@@ -46,7 +46,9 @@ TEST(ClientState, TheIDAndItsVisibilitySurviveARestart)
 
     const fs::path idFile = sandbox.supportFolder() / KYConfiguratorMain::kIDFileName;
     ASSERT_TRUE(fs::exists(idFile));
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(idFile.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(sandbox.supportFolder().c_str(), &info), 0);
@@ -81,9 +83,8 @@ TEST(ClientState, AnIDFileMadeWithAnotherKeyIsNotRead)
     const auto archive = vpn::KeyedArchiver::archivedDataWithRootObject("server's ID");
     const auto tarnwickFile =
         vpn::KYDataCripto(*archive).AES256EncryptWithKey("Qm7TzR2xLp9WbN4kHs6D");
-    for (const std::string &content :
-         {std::string(tarnwickFile->begin(), tarnwickFile->end()), std::string("garbage"),
-          std::string(1 << 17, 'x')}) {
+    for (const std::string &content : {std::string(tarnwickFile->begin(), tarnwickFile->end()),
+                                       std::string("garbage"), std::string(1 << 17, 'x')}) {
         testsupport::writeFile(idFile, content);
         EXPECT_EQ(sandbox.start().stringValueID(), "");
         EXPECT_TRUE(sandbox.alerts.errors.empty());
@@ -117,10 +118,10 @@ TEST(ClientState, ShowAndHideEachPair)
         vpn::Control &masked;
     };
     const std::vector<Pair> pairs = {
-        {"passwords", o.showPassword, &KYConfiguratorMain::showPassword,
-         o.tableColumnPasswordText, o.tableColumnPasswordSecText},
-        {"user password", o.showUserPassword, &KYConfiguratorMain::showUserPassword,
-         o.userPassword, o.userPasswordSec},
+        {"passwords", o.showPassword, &KYConfiguratorMain::showPassword, o.tableColumnPasswordText,
+         o.tableColumnPasswordSecText},
+        {"user password", o.showUserPassword, &KYConfiguratorMain::showUserPassword, o.userPassword,
+         o.userPasswordSec},
         {"shared secret", o.showSharedSecret, &KYConfiguratorMain::showSharedSecret,
          o.Shared_Secret, o.Shared_SecretSec},
         {"ID", o.showID, &KYConfiguratorMain::changeShowID, o.stringTextID, o.stringTextSecID},

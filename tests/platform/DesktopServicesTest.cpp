@@ -45,7 +45,10 @@ public:
     }
     fs::path path() const { return dir.path() / "opener"; }
     fs::path log() const { return dir.path() / "opened"; }
-    void exitWith(const std::string &status) { testsupport::writeFile(dir.path() / "status", status); }
+    void exitWith(const std::string &status)
+    {
+        testsupport::writeFile(dir.path() / "status", status);
+    }
 
     testsupport::TempDir dir;
 };
@@ -87,8 +90,8 @@ TEST(DesktopWorkspaceTest, AnOpenerStillRunningHasStartedTheApplication)
 TEST(ProcessRunnerTest, RunForGivesTheStatusOrLeavesALongRunToItself)
 {
     bool running = true;
-    EXPECT_EQ(ProcessRunner::runFor("/bin/sh", {"-c", "exit 3"}, std::chrono::seconds(10), &running),
-              3);
+    EXPECT_EQ(
+        ProcessRunner::runFor("/bin/sh", {"-c", "exit 3"}, std::chrono::seconds(10), &running), 3);
     EXPECT_FALSE(running);
     EXPECT_EQ(ProcessRunner::runFor("/bin/sleep", {"1"}, std::chrono::milliseconds(20), &running),
               0);
@@ -166,7 +169,9 @@ TEST(SingleInstanceTest, ASecondStartBringsTheFirstForward)
     {
         LocalSocketSingleInstance first(key, folder);
         ASSERT_TRUE(first.claim([&activations] { ++activations; }));
-        struct stat info{};
+        struct stat info
+        {
+        };
         ASSERT_EQ(::stat(first.socketPath().toLocal8Bit().constData(), &info), 0);
         EXPECT_EQ(info.st_mode & 0077, 0u); // the user's own
 

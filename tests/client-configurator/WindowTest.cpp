@@ -66,9 +66,10 @@ TEST_F(ClientWindow, StartsWithEverySecretMaskedAndEveryControlNamed)
             qobject_cast<QTableView *>(control->parentWidget()))
             continue;
         if (qobject_cast<QAbstractButton *>(control) || qobject_cast<QLineEdit *>(control) ||
-            qobject_cast<QTableView *>(control))
+            qobject_cast<QTableView *>(control)) {
             EXPECT_FALSE(control->accessibleName().isEmpty())
                 << control->objectName().toStdString();
+        }
     }
 }
 

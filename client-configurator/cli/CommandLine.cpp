@@ -97,8 +97,11 @@ std::string onOff(const vpn::CheckBox &box)
 template <class List, class Value> std::string joined(const List &list, Value value)
 {
     std::string text;
-    for (const auto &record : list.arrangedObjects())
-        text += (text.empty() ? "" : " ") + value(*record);
+    for (const auto &record : list.arrangedObjects()) {
+        if (!text.empty())
+            text += ' ';
+        text += value(*record);
+    }
     return text;
 }
 

@@ -32,6 +32,9 @@ public:
     /// Replaces the clipboard's content. A concealed text is marked as a secret, so
     /// clipboard managers keep it out of their history.
     virtual void setString(const std::string &text, bool concealed) = 0;
+
+    /// The clipboard's plain text; nothing when it holds no text.
+    virtual std::optional<std::string> string() const = 0;
 };
 
 } // namespace vpn

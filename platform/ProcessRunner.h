@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,19 @@ public:
     /// Starts the program and waits for it to end.
     static ProcessResult run(const std::string &program, const std::vector<std::string> &arguments,
                              const std::string &input = {});
+
+    /// Starts the program with standard input and output on /dev/null (standard error
+    /// inherited) and waits at most `limit` for it to end. Its exit status as
+    /// ProcessResult counts it; nothing when it could not be started. A program still
+    /// running after `limit` is left to run on its own and reaped later: `stillRunning`
+    /// then says so and the result is 0.
+    static std::optional<int> runFor(const std::string &program,
+                                     const std::vector<std::string> &arguments,
+                                     std::chrono::milliseconds limit, bool *stillRunning = nullptr);
+
+    /// The full path of an executable found in the folders of PATH (a name holding "/"
+    /// is taken as it is); "" when there is none.
+    static std::string findInPath(const std::string &name);
 
     /// Ends any finished children that nobody waited for.
     static void reapFinished();

@@ -11,8 +11,8 @@ packages=(
   clang libclang-rt-14-dev
   python3 procps psmisc xvfb xauth
   fonts-dejavu-core
-  sudo pkexec
-  at-spi2-core dbus python3-pyatspi x11-apps
+  sudo pkexec xdg-utils
+  dbus at-spi2-core python3-pyatspi x11-apps
 )
 
 missing=()

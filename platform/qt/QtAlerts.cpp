@@ -1,10 +1,8 @@
 #include "QtAlerts.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QUrl>
 
 namespace vpn {
 
@@ -45,16 +43,6 @@ bool QtAlerts::confirm(const std::string &message, const std::string &details,
     return showBox(m_window, QMessageBox::Warning, message, details,
                    QMessageBox::Ok | QMessageBox::Cancel,
                    QString::fromStdString(acceptLabel)) == QMessageBox::Ok;
-}
-
-bool QtWorkspace::openFile(const std::string &path)
-{
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-}
-
-bool QtWorkspace::openUrl(const std::string &url)
-{
-    return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
 } // namespace vpn

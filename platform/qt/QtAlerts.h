@@ -23,12 +23,4 @@ private:
     QPointer<QWidget> m_window;
 };
 
-/// The desktop's default applications through QDesktopServices.
-class QtWorkspace : public Workspace
-{
-public:
-    bool openFile(const std::string &path) override;
-    bool openUrl(const std::string &url) override;
-};
-
 } // namespace vpn

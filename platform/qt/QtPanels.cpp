@@ -55,4 +55,12 @@ void QtPasteboard::setString(const std::string &text, bool concealed)
     QApplication::clipboard()->setMimeData(data);
 }
 
+std::optional<std::string> QtPasteboard::string() const
+{
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasText())
+        return std::nullopt;
+    return data->text().toStdString();
+}
+
 } // namespace vpn

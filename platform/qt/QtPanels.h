@@ -26,6 +26,7 @@ class QtPasteboard : public Pasteboard
 {
 public:
     void setString(const std::string &text, bool concealed) override;
+    std::optional<std::string> string() const override;
 };
 
 } // namespace vpn

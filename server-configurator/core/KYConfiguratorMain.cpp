@@ -1,6 +1,7 @@
 #include "KYConfiguratorMain.h"
 
 #include "KYSysInfo.h"
+#include "LinkedFields.h"
 
 #include <filesystem>
 
@@ -35,19 +36,8 @@ KYConfiguratorMain::KYConfiguratorMain(ConfiguratorServices services)
         setAuthorizationRef(m_services.privileges);
 
     outlets.usersTableController.setFactory([this] { return newUsersRecord(); });
-    linkFields(m_sharedSecretValue, outlets.Shared_Secret, outlets.Shared_SecretSec);
-    linkFields(m_stringValueID, outlets.stringTextID, outlets.stringTextSecID);
-}
-
-void KYConfiguratorMain::linkFields(vpn::Property<std::string> &property, vpn::TextField &plain,
-                                    vpn::TextField &masked)
-{
-    property.addListener([&property, &plain, &masked] {
-        plain.setStringValue(property.value());
-        masked.setStringValue(property.value());
-    });
-    plain.addListener([&property, &plain] { property.setValue(plain.stringValue()); });
-    masked.addListener([&property, &masked] { property.setValue(masked.stringValue()); });
+    vpn::linkFields(m_sharedSecretValue, outlets.Shared_Secret, outlets.Shared_SecretSec);
+    vpn::linkFields(m_stringValueID, outlets.stringTextID, outlets.stringTextSecID);
 }
 
 KYConfiguratorMain::~KYConfiguratorMain() = default;

@@ -234,9 +234,6 @@ private:
     /// marker and the script. The output is nothing when the script did not run.
     std::optional<std::string> runScriptAsSuperuser(const std::string &scriptPath,
                                                     const std::string &input, bool readOutput);
-    /// Keeps a text property and the plain and masked fields that show it in step.
-    void linkFields(vpn::Property<std::string> &property, vpn::TextField &plain,
-                    vpn::TextField &masked);
 
     ConfiguratorServices m_services;
 

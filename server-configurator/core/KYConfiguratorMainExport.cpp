@@ -3,9 +3,7 @@
 #include "KYConfiguratorMain.h"
 
 #include "AtomicFile.h"
-#include "KYDataCripto.h"
-#include "KeyedArchiver.h"
-#include "KeyedUnarchiver.h"
+#include "ClientConfigurationText.h"
 #include "PropertyList.h"
 
 #include <filesystem>
@@ -106,13 +104,7 @@ KYConfiguratorMain::clientConfigurationText(const PlistValue &accounts,
         {"sharedSecret", sharedSecretValue()},
         {"ipPublicAddress", ipPublicAddress()},
     };
-    const auto archive = vpn::KeyedArchiver::archivedDataWithRootObject(configuration);
-    if (!archive)
-        return std::nullopt;
-    const auto cipher = vpn::KYDataCripto(*archive).AES256EncryptWithKey(stringValueID());
-    if (!cipher)
-        return std::nullopt;
-    return vpn::KYDataCripto(*cipher).stringWithHexBytes();
+    return vpn::ClientConfigurationText::encode(configuration, stringValueID());
 }
 
 std::optional<PlistValue> KYConfiguratorMain::selectedInstalledAccount(const PlistValue &accounts)
@@ -202,10 +194,12 @@ void KYConfiguratorMain::sendConfigFile(bool selectedOnly)
         std::optional<PlistValue> accounts =
             selectedOnly ? selectedInstalledAccount(installed->accounts) : installed->accounts;
         if (accounts) {
-            if (const auto text = clientConfigurationText(*accounts, installed->settings);
-                text && m_services.workspace)
-                m_services.workspace->openUrl(std::string(kMailStart) +
-                                              percentEscaped("&body=" + *text));
+            const auto text = clientConfigurationText(*accounts, installed->settings);
+            if (!text || !m_services.workspace ||
+                !m_services.workspace->openUrl(std::string(kMailStart) +
+                                               percentEscaped("&body=" + *text)))
+                alertError("No mail message could be opened for the configuration.",
+                           "Save the configuration to a file and send that instead.");
         }
     }
     removeGatheredCopies();
@@ -228,15 +222,11 @@ void KYConfiguratorMain::loadFromFile(Sender)
     const auto chosen = m_services.panels->runOpenPanel();
     if (!chosen)
         return;
-    const std::string text = vpn::readWholeFile(*chosen);
-
     // Every layer must hold: hex text, decryption with the ID, a keyed archive of a
     // dictionary with the entries the import needs. Anything else changes nothing.
     std::optional<PlistValue> configuration;
-    if (auto bytes = vpn::KYDataCripto::DataFromStringWithHexBytes(text)) {
-        if (auto plain = vpn::KYDataCripto(*bytes).AES256DecryptWithKey(stringValueID()))
-            configuration = vpn::KeyedUnarchiver::unarchiveObjectWithData(*plain);
-    }
+    if (const auto text = vpn::readRegularFile(*chosen, vpn::ClientConfigurationText::kMaxTextSize))
+        configuration = vpn::ClientConfigurationText::decode(*text, stringValueID());
     const PlistValue *accounts = configuration ? configuration->find("usersArray") : nullptr;
     const PlistValue *settings = configuration ? configuration->find("settingDic") : nullptr;
     const PlistValue *secret = configuration ? configuration->find("sharedSecret") : nullptr;

@@ -144,14 +144,15 @@ void KYConfiguratorMain::setStartVPNatStart()
 
 void KYConfiguratorMain::viewLog(Sender)
 {
-    if (m_services.workspace)
-        m_services.workspace->openFile(m_services.paths.map(kLogFile));
+    const std::string log = m_services.paths.map(kLogFile);
+    if (!m_services.workspace || !m_services.workspace->openFile(log))
+        alertError("The server log could not be opened.", log);
 }
 
 void KYConfiguratorMain::viewHelp(Sender)
 {
-    if (m_services.workspace)
-        m_services.workspace->openUrl(kHelpPage);
+    if (!m_services.workspace || !m_services.workspace->openUrl(kHelpPage))
+        alertError("The help page could not be opened.", kHelpPage);
 }
 
 } // namespace tarnwick

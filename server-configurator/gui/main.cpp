@@ -1,5 +1,6 @@
 // Tarnwick, the VPN server configurator.
 #include "ConfiguratorController.h"
+#include "DesktopWorkspace.h"
 #include "KYConfiguratorMain.h"
 #include "KYMainMenu.h"
 #include "PrivilegedExecutor.h"
@@ -58,7 +59,8 @@ int main(int argc, char *argv[])
     vpn::SettingsUserDefaults defaults("tarnwick");
     vpn::QtScheduler scheduler;
     vpn::QtAlerts alerts;
-    vpn::QtWorkspace workspace;
+    // QDesktopServices only says whether the opener started; ours says whether it opened.
+    vpn::DesktopWorkspace workspace = vpn::DesktopWorkspace::fromEnvironment();
     vpn::QtPanels panels;
     vpn::QtPasteboard pasteboard;
     services.panels = &panels;

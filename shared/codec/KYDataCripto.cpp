@@ -30,6 +30,12 @@ int hexDigitValue(unsigned char c)
     return -1;
 }
 
+bool isAsciiWhiteSpace(char16_t unit)
+{
+    return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\v' || unit == u'\f' ||
+           unit == u'\r';
+}
+
 } // namespace
 
 Bytes KYDataCripto::keyBytesForString(std::string_view key, std::size_t keyLength)
@@ -124,8 +130,14 @@ std::optional<Bytes> KYDataCripto::DataFromStringWithHexBytes(std::string_view t
     if (plus == std::u16string::npos || minus == std::u16string::npos || minus < plus)
         return std::nullopt;
 
-    const std::u16string_view payload =
-        std::u16string_view(*units).substr(plus + 1, minus - plus - 1);
+    // A mail program wraps long lines and a paste may indent them: white space inside
+    // the payload is no part of it. The writer never puts any there.
+    std::u16string payload;
+    payload.reserve(minus - plus);
+    for (const char16_t unit : std::u16string_view(*units).substr(plus + 1, minus - plus - 1)) {
+        if (!isAsciiWhiteSpace(unit))
+            payload += unit;
+    }
     Bytes result;
     result.reserve(payload.size() / 2);
     for (std::size_t i = 0; i < payload.size() / 2; ++i) {

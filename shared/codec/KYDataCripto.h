@@ -48,8 +48,11 @@ public:
     /// a mail body. Nothing when a marker is missing, the first "-" comes before the
     /// first "+", or the text is not valid UTF-8.
     ///
-    /// The payload is read as the text's UTF-16 units, each cut to its low 8 bits, two
-    /// at a time; a trailing odd unit is ignored. Digits may be upper or lower case. A
+    /// White space inside the payload (blank, tab, line feed, carriage return, vertical
+    /// tab, form feed) is skipped, so a payload that a mail program wrapped into lines or
+    /// a paste indented reads as the unwrapped one. The rest of the payload is read as
+    /// the text's UTF-16 units, each cut to its low 8 bits, two at a time; a trailing odd
+    /// unit is ignored. Digits may be upper or lower case. A
     /// pair whose first character is no hex digit reads as 0; a pair whose second
     /// character is none reads as the value of its first digit. An empty payload gives
     /// an empty buffer.

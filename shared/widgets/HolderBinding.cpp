@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTableView>
 
 namespace vpn {
@@ -83,6 +84,25 @@ void bindTextField(TextField &holder, QLineEdit *edit)
     });
     QObject::connect(edit, &QLineEdit::textChanged, edit,
                      [&holder](const QString &text) { holder.setStringValue(text.toStdString()); });
+}
+
+void bindRevealedTextField(TextField &holder, QLineEdit *edit)
+{
+    bindControl(holder, edit);
+    follow(holder, edit, [&holder, edit] {
+        const QString text =
+            holder.isHidden() ? QString() : QString::fromStdString(holder.stringValue());
+        if (edit->text() != text) {
+            // Emptying a hidden field is no edit of the value.
+            const QSignalBlocker quiet(edit);
+            edit->setText(text);
+        }
+        edit->setReadOnly(!holder.isEditable());
+    });
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [&holder](const QString &text) {
+        if (!holder.isHidden())
+            holder.setStringValue(text.toStdString());
+    });
 }
 
 void bindLabel(Label &holder, QLabel *label)
@@ -192,6 +212,9 @@ void bindTable(ArrayControllerBase &holder, QTableView *view, std::vector<Column
                      });
 
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        // A masked cell is edited masked too.
+        if (columns[static_cast<size_t>(i)].masked)
+            view->setItemDelegateForColumn(i, new MaskedItemDelegate(view));
         TableColumn *column = columns[static_cast<size_t>(i)].column;
         if (!column)
             continue;
@@ -205,6 +228,15 @@ void bindTable(ArrayControllerBase &holder, QTableView *view, std::vector<Column
 }
 
 } // namespace binding
+
+QWidget *MaskedItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                          const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto *edit = qobject_cast<QLineEdit *>(editor))
+        edit->setEchoMode(QLineEdit::Password);
+    return editor;
+}
 
 ArrayTableModel::ArrayTableModel(ArrayControllerBase &holder,
                                  std::vector<binding::ColumnSpec> columns, QObject *parent)
@@ -247,6 +279,9 @@ QVariant ArrayTableModel::data(const QModelIndex &index, int role) const
     if (!entry || index.column() >= columnCount())
         return {};
     const auto &column = m_columns[static_cast<size_t>(index.column())];
+    // A hidden plain column of a secret gives nothing away, to views or assistive tools.
+    if (column.column && column.column->isHidden())
+        return {};
     const QString value = QString::fromStdString(entry->valueForKey(column.key));
     if (role == Qt::EditRole)
         return value;

@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QPointer>
+#include <QStyledItemDelegate>
 
 #include <vector>
 
@@ -26,6 +27,10 @@ namespace binding {
 
 void bindControl(Control &holder, QWidget *widget);
 void bindTextField(TextField &holder, QLineEdit *edit);
+/// A plain field that shows a secret whose masked twin is bound to another widget: the
+/// widget holds the text only while the holder is shown, so a hidden widget never
+/// keeps the secret in clear.
+void bindRevealedTextField(TextField &holder, QLineEdit *edit);
 void bindLabel(Label &holder, QLabel *label);
 void bindCheckBox(CheckBox &holder, QAbstractButton *box);
 /// The two buttons act as the control's segments 0 and 1; at most one is checked.
@@ -53,6 +58,16 @@ struct ColumnSpec
 void bindTable(ArrayControllerBase &holder, QTableView *view, std::vector<ColumnSpec> columns);
 
 } // namespace binding
+
+/// Edits a masked column's cells in a password field.
+class MaskedItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+};
 
 /// The table model over an array controller that bindTable() installs.
 class ArrayTableModel : public QAbstractTableModel

@@ -179,7 +179,12 @@ TEST(KYDataCriptoHex, ReadsThePayloadByTheFormatRules)
         {"minusBeforePlusAndAfter", "a-b+0A-", std::nullopt},
         {"onlyFirstMarkersCount", "+0A-FF-+11-", Bytes{0x0A}},
         {"firstNotHexReadsZero", "+G1zz-", Bytes{0x00, 0x00}},
-        {"blankFirstReadsZero", "+ A-", Bytes{0x00}},
+        {"blankIsSkipped", "+ A-", Bytes{}},
+        {"mailWrappedLines", "+0A\r\nFF\r\n00-", Bytes{0x0A, 0xFF, 0x00}},
+        {"indentedAndSplitInsideAPair", "+0\n\t  AF\f\vF 00 -", Bytes{0x0A, 0xFF, 0x00}},
+        {"whiteSpaceOnly", "+ \r\n\t-", Bytes{}},
+        // Only white space goes: other characters still pair up by the rules above.
+        {"otherCharactersStay", "+0A_FF-", Bytes{0x0A, 0x00}},
         {"secondNotHexReadsFirst", "+1GAz-", Bytes{0x01, 0x0A}},
         {"plusInsidePayload", "+1+2-", Bytes{0x01}},
         // Characters are cut to their low 8 bits: U+0141 becomes 0x41, the digit A.

@@ -1,6 +1,5 @@
+#include "ClientConfigurationText.h"
 #include "ConfiguratorSandbox.h"
-#include "KYDataCripto.h"
-#include "KeyedUnarchiver.h"
 
 #include <gtest/gtest.h>
 
@@ -29,13 +28,7 @@ protected:
     /// What a client with `id` reads from the text; nothing when it cannot.
     std::optional<vpn::PlistValue> decode(const std::string &text, const std::string &id)
     {
-        auto bytes = vpn::KYDataCripto::DataFromStringWithHexBytes(text);
-        if (!bytes)
-            return std::nullopt;
-        auto plain = vpn::KYDataCripto(*bytes).AES256DecryptWithKey(id);
-        if (!plain)
-            return std::nullopt;
-        return vpn::KeyedUnarchiver::unarchiveObjectWithData(*plain);
+        return vpn::ClientConfigurationText::decode(text, id);
     }
 
     std::vector<std::string> users(const vpn::PlistValue &configuration)
@@ -100,6 +93,16 @@ TEST_F(ClientConfiguration, MailAndFileHoldTheSameTextForTheSelectedUser)
     ASSERT_TRUE(fromMail && fromFile);
     EXPECT_EQ(*fromMail, *fromFile);
     EXPECT_EQ(users(*fromFile), (std::vector<std::string>{"marek"}));
+}
+
+TEST_F(ClientConfiguration, MailThatCannotOpenSaysSo)
+{
+    sandbox.workspace.succeeds = false;
+    main->sendConfigFileForAllUsers();
+    ASSERT_EQ(sandbox.workspace.opened.size(), 1u);
+    ASSERT_EQ(sandbox.alerts.errors.size(), 1u);
+    EXPECT_TRUE(sandbox.alerts.errors[0].starts_with("No mail message could be opened"));
+    expectNothingStaged();
 }
 
 TEST_F(ClientConfiguration, SelectedUserWithoutAnInstalledRowExportsNothing)
@@ -194,6 +197,29 @@ TEST_F(ClientConfiguration, ImportWithTheSameIDRestoresTheServer)
     expectNothingStaged();
 }
 
+TEST_F(ClientConfiguration, ImportReadsAConfigurationWrappedByAMailProgram)
+{
+    sandbox.panels.saveAnswer = (out / "all").string();
+    main->saveConfigFileForAllUsers();
+    const std::string text = readFile(out / "all.txt");
+    // As a mail arrives: lines of 76 characters ending in CR LF, indented when pasted
+    // back, with a greeting before and a signature after.
+    std::string mail = "Hello,\r\nyour VPN settings:\r\n\r\n";
+    for (size_t at = 0; at < text.size(); at += 76)
+        mail += "    " + text.substr(at, 76) + "\r\n";
+    mail += "\r\nRegards\r\n";
+    testsupport::writeFile(out / "mail.txt", mail);
+
+    main->outlets.usersTableController.removeAll();
+    main->setSharedSecretValue("changed");
+    main->saveParam();
+    sandbox.panels.openAnswer = (out / "mail.txt").string();
+    main->loadFromFile();
+    EXPECT_TRUE(sandbox.alerts.errors.empty());
+    EXPECT_EQ(main->outlets.usersTableController.count(), 2u);
+    EXPECT_EQ(main->getPasswordKeychain(), "installed secret");
+}
+
 TEST_F(ClientConfiguration, ImportOfAWrongOrDamagedFileChangesNothing)
 {
     sandbox.panels.saveAnswer = (out / "all").string();
@@ -207,6 +233,8 @@ TEST_F(ClientConfiguration, ImportOfAWrongOrDamagedFileChangesNothing)
         {"cut short", good.substr(0, good.size() / 2) + "-"},
         {"empty payload", "+-"},
         {"not hex", "+ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ-"},
+        // Longer than any configuration: refused before it is decoded.
+        {"hostile size", good + std::string(vpn::ClientConfigurationText::kMaxTextSize, ' ')},
     };
     for (const auto &[name, content] : files) {
         testsupport::writeFile(out / "bad.txt", content);

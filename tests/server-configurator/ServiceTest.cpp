@@ -124,6 +124,19 @@ TEST(ServiceHelpers, LogAndHelpOpenInTheDesktop)
     ASSERT_EQ(sandbox.workspace.opened.size(), 2u);
     EXPECT_EQ(sandbox.workspace.opened[0], sandbox.system(KYConfiguratorMain::kLogFile).string());
     EXPECT_TRUE(sandbox.workspace.opened[1].starts_with("https://"));
+    EXPECT_TRUE(sandbox.alerts.errors.empty());
+}
+
+TEST(ServiceHelpers, LogAndHelpThatCannotOpenSaySo)
+{
+    ConfiguratorSandbox sandbox;
+    sandbox.workspace.succeeds = false;
+    auto &main = sandbox.make();
+    main.viewLog();
+    main.viewHelp();
+    ASSERT_EQ(sandbox.alerts.errors.size(), 2u);
+    EXPECT_TRUE(sandbox.alerts.errors[0].starts_with("The server log could not be opened."));
+    EXPECT_TRUE(sandbox.alerts.errors[1].starts_with("The help page could not be opened."));
 }
 
 } // namespace

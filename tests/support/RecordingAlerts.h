@@ -32,21 +32,23 @@ public:
     std::vector<std::string> questions;
 };
 
-/// A workspace that records what it was asked to open.
+/// A workspace that records what it was asked to open and answers as the test says.
 class RecordingWorkspace : public vpn::Workspace
 {
 public:
     bool openFile(const std::string &path) override
     {
         opened.push_back(path);
-        return true;
+        return succeeds;
     }
     bool openUrl(const std::string &url) override
     {
         opened.push_back(url);
-        return true;
+        return succeeds;
     }
     std::vector<std::string> opened;
+    /// False: as if no application could open anything.
+    bool succeeds = true;
 };
 
 } // namespace testsupport
@@ -77,7 +79,8 @@ public:
     std::vector<std::string> proposedNames, directoryTitles;
 };
 
-/// A clipboard that remembers the last text put on it.
+/// A clipboard that remembers the last text put on it; it holds no text until a
+/// test or a copy puts one there.
 class RecordingPasteboard : public vpn::Pasteboard
 {
 public:
@@ -85,9 +88,15 @@ public:
     {
         this->text = text;
         this->concealed = concealed;
+        hasText = true;
         ++copies;
     }
+    std::optional<std::string> string() const override
+    {
+        return hasText ? std::optional<std::string>(text) : std::nullopt;
+    }
     std::string text;
+    bool hasText = false;
     bool concealed = false;
     int copies = 0;
 };

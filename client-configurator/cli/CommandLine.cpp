@@ -1,0 +1,246 @@
+#include "CommandLine.h"
+
+#include "AtomicFile.h"
+#include "ClientConfigurationText.h"
+#include "ConsoleAlerts.h"
+#include "KYConfiguratorMain.h"
+#include "PropertyList.h"
+
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+namespace pellory {
+
+namespace CommandLine {
+
+namespace {
+
+constexpr int kSuccess = 0;
+constexpr int kFailure = 1;
+constexpr int kBadUsage = 2;
+constexpr const char *kMasked = "********";
+
+struct Options
+{
+    std::string command;
+    std::string file;
+    bool idFromStdin = false;
+    bool secrets = false;
+    std::optional<std::string> user;
+    std::optional<std::string> output;
+};
+
+/// The options of the command line, or the reason they are not usable.
+std::optional<Options> parse(const std::vector<std::string> &arguments, std::string &problem)
+{
+    Options options;
+    options.command = arguments.empty() ? std::string() : arguments[0];
+    if (options.command != "import" && options.command != "document") {
+        problem = "Unknown command \"" + options.command + "\".";
+        return std::nullopt;
+    }
+    const bool document = options.command == "document";
+    bool haveFile = false;
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        const std::string &argument = arguments[i];
+        auto value = [&](std::optional<std::string> &into) {
+            if (i + 1 >= arguments.size()) {
+                problem = argument + " needs a value.";
+                return false;
+            }
+            into = arguments[++i];
+            return true;
+        };
+        if (argument == "--id-stdin") {
+            options.idFromStdin = true;
+        } else if (argument == "--secrets" && !document) {
+            options.secrets = true;
+        } else if (argument == "--user" && document) {
+            if (!value(options.user))
+                return std::nullopt;
+        } else if ((argument == "-o" || argument == "--output") && document) {
+            if (!value(options.output))
+                return std::nullopt;
+        } else if ((argument.starts_with("-") && argument != "-") || haveFile) {
+            problem = "Unexpected argument \"" + argument + "\".";
+            return std::nullopt;
+        } else {
+            options.file = argument;
+            haveFile = true;
+        }
+    }
+    if (!haveFile)
+        problem = "Name the configuration file, or - for standard input.";
+    else if (document && !options.user)
+        problem = "Name the account with --user.";
+    if (!problem.empty())
+        return std::nullopt;
+    return options;
+}
+
+/// At most `limit` + 1 bytes of the stream: enough to know a text is too long.
+std::string readAtMost(std::istream &in, size_t limit)
+{
+    std::string text;
+    char buffer[65536];
+    while (text.size() <= limit && in.read(buffer, sizeof buffer).gcount() > 0)
+        text.append(buffer, static_cast<size_t>(in.gcount()));
+    return text;
+}
+
+std::string onOff(const vpn::CheckBox &box)
+{
+    return box.isOn() ? "on" : "off";
+}
+
+template <class List, class Value> std::string joined(const List &list, Value value)
+{
+    std::string text;
+    for (const auto &record : list.arrangedObjects()) {
+        if (!text.empty())
+            text += ' ';
+        text += value(*record);
+    }
+    return text;
+}
+
+/// What the window shows after the import, one line per field.
+void printImport(const KYConfiguratorMain &main, bool secrets, std::ostream &out)
+{
+    const auto &o = main.outlets;
+    auto secret = [secrets](const std::string &value) {
+        return secrets || value.empty() ? value : std::string(kMasked);
+    };
+    out << "Server address: " << o.ipAddressServer.stringValue() << '\n'
+        << "L2TP: " << onOff(o.Enable_L2TP) << '\n'
+        << "PPTP: " << onOff(o.Enable_PPTP) << '\n'
+        << "MPPE 128-bit: " << onOff(o.MPPEKeySize) << '\n'
+        << "DNS servers: "
+        << joined(o.dnsServersTableController, [](const auto &r) { return r.dnsServer(); }) << '\n'
+        << "Search domains: "
+        << joined(o.domainsTableController, [](const auto &r) { return r.domain(); }) << '\n'
+        << "Shared secret: " << secret(main.sharedSecretValue()) << '\n'
+        << "Accounts:\n";
+    const auto &users = o.usersTableController;
+    for (size_t row = 0; row < users.count(); ++row) {
+        const auto &account = *users.arrangedObjects()[row];
+        out << "  " << account.user() << ' ' << secret(account.password())
+            << (static_cast<int>(row) == users.selectionIndex() ? " (selected)" : "") << '\n';
+    }
+}
+
+int writeDocument(KYConfiguratorMain &main, const Options &options, std::ostream &out,
+                  std::ostream &err)
+{
+    // An empty name selects nothing that could name a connection: nothing is written.
+    if (!main.selectAccount(*options.user) || main.outlets.userName.stringValue().empty()) {
+        err << "The configuration holds no account named \"" << *options.user << "\".\n";
+        return kFailure;
+    }
+    if (options.output && *options.output == "-") {
+        const auto bytes =
+            vpn::PropertyList::write(main.connectionDocument(), vpn::PropertyList::Format::Xml);
+        if (!bytes)
+            return kFailure;
+        out.write(reinterpret_cast<const char *>(bytes->data()),
+                  static_cast<std::streamsize>(bytes->size()));
+        return out ? kSuccess : kFailure;
+    }
+    const std::string path =
+        options.output ? *options.output
+                       : main.currentPathFileAppSupportDirectory(KYConfiguratorMain::kDocumentName);
+    if (!main.writeConnectionDocument(path)) {
+        err << "The VPN connection document could not be written.\n" << path << '\n';
+        return kFailure;
+    }
+    out << path << '\n';
+    return kSuccess;
+}
+
+} // namespace
+
+bool wanted(const std::vector<std::string> &arguments)
+{
+    if (arguments.empty())
+        return false;
+    const std::string &first = arguments[0];
+    return first == "import" || first == "document" || first == "help" || first == "--help" ||
+           first == "-h" || !first.starts_with("-");
+}
+
+std::string usage()
+{
+    return "Usage:\n"
+           "  pellory                 open the client configurator's window\n"
+           "  pellory import FILE|- [--id-stdin] [--secrets]\n"
+           "      Decode a client configuration and print what the window shows: server\n"
+           "      address, L2TP, PPTP, MPPE, DNS servers, search domains, shared secret and\n"
+           "      accounts. Passwords and the shared secret are masked unless --secrets.\n"
+           "  pellory document FILE|- --user NAME [-o PATH|-] [--id-stdin]\n"
+           "      Write the VPN connection document for the account NAME, to PATH (- for\n"
+           "      standard output) or to the window's place, whose path is printed.\n"
+           "\n"
+           "FILE - reads the configuration from standard input. The configurator ID is the\n"
+           "one the window keeps, or with --id-stdin the first line of standard input (the\n"
+           "configuration then follows it). An ID or secret is never an argument.\n"
+           "Exit status: 0 success, 1 failure, 2 bad usage.\n";
+}
+
+int run(const std::vector<std::string> &arguments, std::istream &in, std::ostream &out,
+        std::ostream &err, const std::string &dataFolder)
+{
+    if (!arguments.empty() &&
+        (arguments[0] == "help" || arguments[0] == "--help" || arguments[0] == "-h")) {
+        out << usage();
+        return kSuccess;
+    }
+    std::string problem;
+    const auto options = parse(arguments, problem);
+    if (!options) {
+        err << problem << "\n\n" << usage();
+        return kBadUsage;
+    }
+
+    vpn::ConsoleAlerts alerts(err);
+    ClientServices services;
+    services.applicationSupportDirectory = dataFolder;
+    services.alerts = &alerts;
+    KYConfiguratorMain main(services);
+    main.awakeFromNib();
+
+    if (options->idFromStdin) {
+        std::string id;
+        if (!std::getline(in, id)) {
+            err << "No configurator ID on standard input.\n";
+            return kFailure;
+        }
+        if (!id.empty() && id.back() == '\r')
+            id.pop_back();
+        // Used for this run only: the stored ID stays as it is.
+        main.setStringValueID(id);
+    }
+
+    std::string text;
+    if (options->file == "-") {
+        text = readAtMost(in, vpn::ClientConfigurationText::kMaxTextSize);
+    } else if (auto content =
+                   vpn::readRegularFile(options->file, vpn::ClientConfigurationText::kMaxTextSize)) {
+        text = std::move(*content);
+    } else if (std::error_code error; !std::filesystem::is_regular_file(options->file, error)) {
+        err << "The configuration file could not be read.\n" << options->file << '\n';
+        return kFailure;
+    } // else: a file too long to be a configuration reads as one that does not decode
+
+    if (!main.loadFromString(text))
+        return kFailure;
+    if (options->command == "import") {
+        printImport(main, options->secrets, out);
+        return kSuccess;
+    }
+    return writeDocument(main, *options, out, err);
+}
+
+} // namespace CommandLine
+
+} // namespace pellory

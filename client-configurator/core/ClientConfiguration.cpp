@@ -1,0 +1,121 @@
+#include "ClientConfiguration.h"
+
+#include "ClientConfigurationText.h"
+
+namespace pellory {
+
+using vpn::PlistValue;
+
+namespace {
+
+/// Reading stops at the first entry of the wrong kind.
+class Reader
+{
+public:
+    bool ok = true;
+
+    /// The dictionary under key; nullptr when absent (or after a failure).
+    const PlistValue *dictionary(const PlistValue *parent, std::string_view key)
+    {
+        const PlistValue *value = parent ? parent->find(key) : nullptr;
+        if (value && !value->isDictionary()) {
+            ok = false;
+            return nullptr;
+        }
+        return value;
+    }
+
+    std::string string(const PlistValue *parent, std::string_view key)
+    {
+        const PlistValue *value = parent ? parent->find(key) : nullptr;
+        if (!value)
+            return {};
+        if (!value->isString()) {
+            ok = false;
+            return {};
+        }
+        return *value->asString();
+    }
+
+    std::vector<std::string> strings(const PlistValue *parent, std::string_view key)
+    {
+        std::vector<std::string> result;
+        const PlistValue *value = parent ? parent->find(key) : nullptr;
+        if (!value)
+            return result;
+        if (!value->isArray()) {
+            ok = false;
+            return result;
+        }
+        for (const auto &entry : *value->asArray()) {
+            if (!entry.isString()) {
+                ok = false;
+                return {};
+            }
+            result.push_back(*entry.asString());
+        }
+        return result;
+    }
+};
+
+/// A number equal to 1, as the platform compares numbers: 1, 1.0 and true.
+bool isNumberOne(const PlistValue *value)
+{
+    if (!value)
+        return false;
+    if (auto integer = value->asInteger())
+        return *integer == 1;
+    if (auto real = value->asReal())
+        return *real == 1.0;
+    if (auto boolean = value->asBoolean())
+        return *boolean;
+    return false;
+}
+
+} // namespace
+
+std::optional<ClientConfiguration> ClientConfiguration::fromRoot(const PlistValue &root)
+{
+    if (!root.isDictionary())
+        return std::nullopt;
+    Reader read;
+    ClientConfiguration c;
+    c.sharedSecret = read.string(&root, "sharedSecret");
+    c.ipPublicAddress = read.string(&root, "ipPublicAddress");
+
+    const PlistValue *settings = read.dictionary(&root, "settingDic");
+    c.activeServers = read.strings(settings, "ActiveServers");
+    const PlistValue *servers = read.dictionary(settings, "Servers");
+    const PlistValue *l2tp = read.dictionary(servers, "com.apple.ppp.l2tp");
+    const PlistValue *pptp = read.dictionary(servers, "com.apple.ppp.pptp");
+    const PlistValue *ppp = read.dictionary(pptp, "PPP");
+    c.mppeKeySize128 = isNumberOne(ppp ? ppp->find("MPPEKeySize128") : nullptr);
+    const PlistValue *dns = read.dictionary(l2tp, "DNS");
+    c.dnsServers = read.strings(dns, "OfferedServerAddresses");
+    c.searchDomains = read.strings(dns, "OfferedSearchDomains");
+
+    if (const PlistValue *users = root.find("usersArray")) {
+        if (!users->isArray())
+            return std::nullopt;
+        for (const auto &account : *users->asArray()) {
+            if (!account.isDictionary())
+                return std::nullopt;
+            c.accounts.push_back(
+                {read.string(&account, "User"), read.string(&account, "Password")});
+        }
+    }
+    if (!read.ok)
+        return std::nullopt;
+    return c;
+}
+
+std::optional<ClientConfiguration> ClientConfiguration::fromText(std::string_view text,
+                                                                 std::string_view id)
+{
+    const auto root = vpn::ClientConfigurationText::decode(text, id);
+    if (!root)
+        return std::nullopt;
+    return fromRoot(*root);
+}
+
+} // namespace pellory

@@ -1,0 +1,101 @@
+#include "KYConfiguratorMain.h"
+
+#include "LinkedFields.h"
+
+#include <filesystem>
+
+namespace pellory {
+
+namespace fs = std::filesystem;
+
+KYConfiguratorMain::KYConfiguratorMain(ClientServices services) : m_services(std::move(services))
+{
+    vpn::linkFields(m_sharedSecretValue, outlets.Shared_Secret, outlets.Shared_SecretSec);
+    vpn::linkFields(m_stringValueID, outlets.stringTextID, outlets.stringTextSecID);
+
+    auto &o = outlets;
+    o.usersTableController.addListener([this] { showSelectedAccount(); });
+    o.userName.addListener([this] { storeInSelectedAccount("user", outlets.userName); });
+    o.userPassword.addListener(
+        [this] { storeInSelectedAccount("password", outlets.userPassword); });
+    o.userPasswordSec.addListener(
+        [this] { storeInSelectedAccount("password", outlets.userPasswordSec); });
+}
+
+void KYConfiguratorMain::showSelectedAccount()
+{
+    const auto selected = outlets.usersTableController.selectedObject();
+    outlets.userName.setStringValue(selected ? selected->user() : std::string());
+    const std::string password = selected ? selected->password() : std::string();
+    outlets.userPassword.setStringValue(password);
+    outlets.userPasswordSec.setStringValue(password);
+}
+
+void KYConfiguratorMain::storeInSelectedAccount(const char *key, const vpn::TextField &field)
+{
+    auto &table = outlets.usersTableController;
+    if (table.selectionIndex() >= 0)
+        table.setValueAt(static_cast<size_t>(table.selectionIndex()), key, field.stringValue());
+    // With no account selected the fields still keep what was typed, in step.
+    if (std::string_view(key) == "password") {
+        outlets.userPassword.setStringValue(field.stringValue());
+        outlets.userPasswordSec.setStringValue(field.stringValue());
+    }
+}
+
+void KYConfiguratorMain::awakeFromNib()
+{
+    readIDVpnFromFile();
+
+    const bool showID = m_services.defaults && m_services.defaults->boolForKey("showID");
+    outlets.stringTextID.setHidden(!showID);
+    outlets.stringTextSecID.setHidden(showID);
+    outlets.showID.setState(showID ? vpn::CheckBox::On : vpn::CheckBox::Off);
+
+    procHidePassword();
+    procHideSharedSecret();
+}
+
+std::string
+KYConfiguratorMain::currentPathFileAppSupportDirectory(const std::string &fileName) const
+{
+    if (m_services.applicationSupportDirectory.empty())
+        return {};
+    const fs::path folder = fs::path(m_services.applicationSupportDirectory) / kBundleIdentifier;
+    std::error_code error;
+    if (!fs::exists(folder, error) && fs::create_directories(folder, error))
+        fs::permissions(folder, fs::perms::owner_all, error);
+    return (folder / fileName).string();
+}
+
+void KYConfiguratorMain::viewHelp(Sender)
+{
+    if (!m_services.workspace || !m_services.workspace->openUrl(kHelpPage))
+        alertError("The help page could not be opened.", kHelpPage);
+}
+
+bool KYConfiguratorMain::applicationShouldTerminateAfterLastWindowClosed()
+{
+    saveID();
+    return true;
+}
+
+void KYConfiguratorMain::alertError(const std::string &message, const std::string &details)
+{
+    if (m_services.alerts)
+        m_services.alerts->alertError(message, details);
+}
+
+void KYConfiguratorMain::alertSuccess(const std::string &message, const std::string &details)
+{
+    if (m_services.alerts)
+        m_services.alerts->alertSuccess(message, details);
+}
+
+void KYConfiguratorMain::copyStringToPboard(const std::string &text, bool concealed)
+{
+    if (m_services.pasteboard)
+        m_services.pasteboard->setString(text, concealed);
+}
+
+} // namespace pellory

@@ -1,0 +1,85 @@
+// Pellory, the VPN client configurator: the window, or with a command the same
+// controller without one.
+#include "CommandLine.h"
+#include "ConfiguratorController.h"
+#include "DesktopWorkspace.h"
+#include "KYConfiguratorMain.h"
+#include "KYMainMenu.h"
+#include "LocalSocketSingleInstance.h"
+#include "QtAlerts.h"
+#include "QtPanels.h"
+#include "SettingsUserDefaults.h"
+#include "UserDataFolder.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+
+#include <cstdio>
+#include <iostream>
+
+int main(int argc, char *argv[])
+{
+    // Commands need no display: they run before any Qt application exists.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (pellory::CommandLine::wanted(arguments))
+        return pellory::CommandLine::run(arguments, std::cin, std::cout, std::cerr,
+                                         vpn::userDataFolder());
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pellory"));
+    QApplication::setOrganizationName(QStringLiteral("vpn-suite"));
+    // Closing the window asks the controller, which saves the ID and then quits.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Imports a VPN client configuration and prepares the connection. "
+                       "Run \"pellory --help\" without a display for the commands."));
+    const QCommandLineOption screenshotOption(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Save a picture of the window to FILE once started, then quit."),
+        QStringLiteral("FILE"));
+    parser.addOption(screenshotOption);
+    parser.process(app);
+
+    pellory::ClientServices services;
+    services.applicationSupportDirectory = vpn::userDataFolder();
+    vpn::SettingsUserDefaults defaults("pellory");
+    vpn::QtAlerts alerts;
+    vpn::DesktopWorkspace workspace = vpn::DesktopWorkspace::fromEnvironment();
+    vpn::QtPanels panels;
+    vpn::QtPasteboard pasteboard;
+    services.defaults = &defaults;
+    services.alerts = &alerts;
+    services.workspace = &workspace;
+    services.panels = &panels;
+    services.pasteboard = &pasteboard;
+
+    pellory::KYConfiguratorMain configurator(services);
+    pellory::KYMainMenu mainMenu(configurator);
+
+    // One window per user: a second start brings this one forward and ends.
+    vpn::LocalSocketSingleInstance instance(vpn::singleInstanceKey("pellory"));
+    if (!instance.claim([&mainMenu] { mainMenu.showWindowGonfigurator(); })) {
+        std::fprintf(stderr, "Pellory is already running; its window was brought forward.\n");
+        return 0;
+    }
+
+    mainMenu.awakeFromNib();
+    alerts.setWindow(mainMenu.configuratorController());
+    panels.setWindow(mainMenu.configuratorController());
+
+    if (parser.isSet(screenshotOption)) {
+        const QString file = parser.value(screenshotOption);
+        QTimer::singleShot(500, &app, [&mainMenu, file] {
+            QWidget *window = mainMenu.configuratorController();
+            const bool saved = window && window->grab().save(file, "PNG");
+            std::fprintf(saved ? stdout : stderr,
+                         saved ? "Screenshot saved to %s\n" : "Could not save a screenshot to %s\n",
+                         qPrintable(file));
+            QApplication::exit(saved ? 0 : 1);
+        });
+    }
+    return app.exec();
+}

@@ -1,0 +1,160 @@
+// The real client configurator window, offscreen, bound to a configurator on a
+// temporary data folder: widgets and holders follow each other both ways, and no
+// hidden widget holds a secret in clear.
+#include "ClientSandbox.h"
+#include "ConfiguratorController.h"
+#include "KYMainMenu.h"
+#include "ui_Configurator.h"
+
+#include <QAbstractItemDelegate>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kID = "Pz8cVn1QyR5tGb6Jw2Ke";
+
+class ClientWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        main = std::make_unique<pellory::KYConfiguratorMain>(sandbox.services());
+        mainMenu = std::make_unique<pellory::KYMainMenu>(*main);
+        mainMenu->awakeFromNib();
+        window = mainMenu->configuratorController();
+        ASSERT_NE(window, nullptr);
+    }
+
+    void TearDown() override { mainMenu.reset(); } // widgets go before their holders
+
+    Ui::Configurator &ui() { return window->ui(); }
+
+    void importSample()
+    {
+        ui().stringTextSecID->clear();
+        QTest::keyClicks(ui().stringTextSecID, QString::fromLatin1(kID));
+        sandbox.pasteboard.setString(encoded(sampleConfiguration(), kID), false);
+        ui().btLoadFromClipboard->click();
+        ASSERT_TRUE(sandbox.alerts.errors.empty());
+    }
+
+    ClientSandbox sandbox;
+    std::unique_ptr<pellory::KYConfiguratorMain> main;
+    std::unique_ptr<pellory::KYMainMenu> mainMenu;
+    pellory::ConfiguratorController *window = nullptr;
+};
+
+TEST_F(ClientWindow, StartsWithEverySecretMaskedAndEveryControlNamed)
+{
+    EXPECT_TRUE(window->isVisible());
+    for (QLineEdit *plain : {ui().stringTextID, ui().Shared_Secret, ui().userPassword})
+        EXPECT_TRUE(plain->isHidden()) << plain->objectName().toStdString();
+    for (QLineEdit *masked : {ui().stringTextSecID, ui().Shared_SecretSec, ui().userPasswordSec}) {
+        EXPECT_FALSE(masked->isHidden()) << masked->objectName().toStdString();
+        EXPECT_EQ(masked->echoMode(), QLineEdit::Password);
+    }
+    EXPECT_TRUE(ui().usersTable->isColumnHidden(1));
+    // Every control a person can operate has a name for assistive tools.
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        // Qt's own parts of a table (its corner button) are named by Qt.
+        if (control->objectName().startsWith(QStringLiteral("qt_")) ||
+            qobject_cast<QTableView *>(control->parentWidget()))
+            continue;
+        if (qobject_cast<QAbstractButton *>(control) || qobject_cast<QLineEdit *>(control) ||
+            qobject_cast<QTableView *>(control)) {
+            EXPECT_FALSE(control->accessibleName().isEmpty())
+                << control->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(ClientWindow, AnImportShowsTheDataAndHiddenFieldsStayEmpty)
+{
+    importSample();
+    EXPECT_EQ(ui().ipAddressServer->text(), QStringLiteral("203.0.113.7"));
+    EXPECT_TRUE(ui().Enable_L2TP->isChecked());
+    EXPECT_FALSE(ui().Enable_PPTP->isChecked());
+    EXPECT_TRUE(ui().MPPEKeySize->isChecked());
+    EXPECT_EQ(ui().usersTable->model()->rowCount(), 2);
+    EXPECT_EQ(ui().dnsServersTable->model()->rowCount(), 2);
+    EXPECT_EQ(ui().domainsTable->model()->index(0, 0).data().toString(),
+              QStringLiteral("corp.example"));
+    EXPECT_EQ(ui().userName->text(), QStringLiteral("anna"));
+    EXPECT_EQ(ui().userPasswordSec->text(), QStringLiteral("pw-a"));
+    EXPECT_EQ(ui().Shared_SecretSec->text(), QStringLiteral("the shared secret"));
+
+    // While masked, no hidden widget or hidden column holds a secret in clear.
+    EXPECT_EQ(ui().Shared_Secret->text(), QString());
+    EXPECT_EQ(ui().userPassword->text(), QString());
+    EXPECT_EQ(ui().stringTextID->text(), QString());
+    EXPECT_FALSE(ui().usersTable->model()->index(0, 1).data().isValid());
+    EXPECT_EQ(ui().usersTable->model()->index(0, 2).data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("hidden"));
+
+    window->grab().save(QStringLiteral("pellory-window.png"), "PNG");
+}
+
+TEST_F(ClientWindow, ShowBoxesActOnTheirValueChangeHoweverItCame)
+{
+    importSample();
+    // setChecked, as keyboard and assistive tools do: no click.
+    ui().showSharedSecret->setChecked(true);
+    EXPECT_FALSE(ui().Shared_Secret->isHidden());
+    EXPECT_TRUE(ui().Shared_SecretSec->isHidden());
+    EXPECT_EQ(ui().Shared_Secret->text(), QStringLiteral("the shared secret"));
+    ui().showSharedSecret->setChecked(false);
+    EXPECT_EQ(ui().Shared_Secret->text(), QString());
+
+    ui().showUserPassword->setChecked(true);
+    EXPECT_EQ(ui().userPassword->text(), QStringLiteral("pw-a"));
+    ui().showPassword->setChecked(true);
+    EXPECT_FALSE(ui().usersTable->isColumnHidden(1));
+    EXPECT_EQ(ui().usersTable->model()->index(1, 1).data().toString(), QStringLiteral("pw-m"));
+
+    ui().showID->setChecked(true);
+    EXPECT_EQ(ui().stringTextID->text(), QString::fromLatin1(kID));
+    EXPECT_TRUE(sandbox.defaults.boolForKey("showID"));
+
+    // A masked cell is edited in a password field.
+    const QModelIndex cell = ui().usersTable->model()->index(0, 2);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(
+        ui().usersTable->itemDelegateForIndex(cell)->createEditor(window, option, cell));
+    auto *edit = qobject_cast<QLineEdit *>(editor.get());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(ClientWindow, SelectingAnAccountFillsTheAccountFields)
+{
+    importSample();
+    ui().usersTable->selectRow(1);
+    EXPECT_EQ(ui().userName->text(), QStringLiteral("marek"));
+    EXPECT_EQ(ui().userPasswordSec->text(), QStringLiteral("pw-m"));
+    ui().userName->setText(QStringLiteral("marek.n"));
+    EXPECT_EQ(ui().usersTable->model()->index(1, 0).data().toString(), QStringLiteral("marek.n"));
+}
+
+TEST_F(ClientWindow, TheTypedIDIsSavedAndClosingSavesItToo)
+{
+    importSample();
+    EXPECT_EQ(sandbox.start().stringValueID(), kID); // saved as it was typed
+    main->setStringValueID("set, then the window closes");
+    window->close();
+    EXPECT_EQ(sandbox.start().stringValueID(), "set, then the window closes");
+}
+
+TEST_F(ClientWindow, ShowingTheWindowAgainReusesIt)
+{
+    const int requests = main->outlets.windowConfigurator.frontRequests();
+    mainMenu->showWindowGonfigurator();
+    EXPECT_EQ(mainMenu->configuratorController(), window);
+    EXPECT_EQ(main->outlets.windowConfigurator.frontRequests(), requests + 1);
+}
+
+} // namespace

@@ -13,7 +13,8 @@ namespace vpn {
 bool writeFileAtomically(const std::string &path, std::string_view bytes, mode_t mode)
 {
     const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string temporary = folder + "." + name + ".XXXXXX";
     int fd = ::mkstemp(temporary.data());
@@ -54,9 +55,11 @@ std::optional<std::string> readRegularFile(const std::string &path, std::size_t 
     // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return fail(errno == ENOENT ? path + " does not exist"
+        return fail(errno == ENOENT ? path + " is missing"
                                     : path + " cannot be opened: " + std::strerror(errno));
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return fail(path + " is not a regular file");

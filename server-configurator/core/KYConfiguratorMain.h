@@ -156,6 +156,8 @@ public:
     void sendConfigFileForAllUsers(Sender sender = nullptr);
     void sendConfigFileForSelectedUser(Sender sender = nullptr);
     void loadFromFile(Sender sender = nullptr);
+    /// Why settings that came in a client configuration must not be installed, or "".
+    static std::string importedSettingsProblem(const vpn::PlistValue &settings);
     /// Today as "yyyy-MM-dd" in local time.
     std::string dateNowString() const;
     /// The marked hex text of a client configuration holding `accounts` and the

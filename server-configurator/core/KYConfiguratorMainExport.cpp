@@ -2,11 +2,16 @@
 // the configurator ID and written as marked hex text; and their import.
 #include "KYConfiguratorMain.h"
 
+#include "Utf8.h"
+
 #include "AtomicFile.h"
 #include "ClientConfigurationText.h"
 #include "PropertyList.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
 
 #include <cctype>
 
@@ -215,6 +220,55 @@ void KYConfiguratorMain::sendConfigFileForSelectedUser(Sender)
     sendConfigFile(true);
 }
 
+std::string KYConfiguratorMain::importedSettingsProblem(const PlistValue &settings)
+{
+    static const std::set<std::string, std::less<>> kServices{"com.apple.ppp.l2tp",
+                                                              "com.apple.ppp.pptp"};
+    // A client file may come from anyone: its texts reach the server's files and,
+    // through the daemon, its log, which the agent trusts.
+    std::string problem;
+    const std::function<void(const PlistValue &)> walk = [&](const PlistValue &value) {
+        const auto badText = [](const std::string &text) {
+            return !vpn::detail::fitsInXmlText(text) ||
+                   std::any_of(text.begin(), text.end(),
+                               [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+        };
+        if (const std::string *text = value.asString(); text && badText(*text))
+            problem = "A setting holds a control character or a character the server's files "
+                      "cannot hold.";
+        if (const auto *array = value.asArray())
+            for (const auto &item : *array)
+                walk(item);
+        if (const auto *dictionary = value.asDictionary()) {
+            for (const auto &[key, item] : *dictionary) {
+                if (badText(key))
+                    problem = "A setting's name holds a control character.";
+                walk(item);
+            }
+        }
+    };
+    walk(settings);
+    if (!problem.empty())
+        return problem;
+    if (const PlistValue *active = settings.find("ActiveServers")) {
+        if (!active->asArray())
+            return "The list of active services is not a list.";
+        for (const auto &name : *active->asArray()) {
+            if (!name.asString() || !kServices.count(*name.asString()))
+                return "The settings name an active service this server does not offer.";
+        }
+    }
+    if (const PlistValue *servers = settings.find("Servers")) {
+        if (!servers->asDictionary())
+            return "The settings' services are not a dictionary.";
+        for (const auto &[name, service] : *servers->asDictionary()) {
+            if (!kServices.count(name))
+                return "The settings hold a service this server does not offer.";
+        }
+    }
+    return {};
+}
+
 void KYConfiguratorMain::loadFromFile(Sender)
 {
     if (!m_services.panels)
@@ -247,8 +301,21 @@ void KYConfiguratorMain::loadFromFile(Sender)
         }
     }
 
+    if (auto problem = importedSettingsProblem(*settings); !problem.empty()) {
+        alertError("The configuration was not installed.", problem);
+        return;
+    }
+    if (!acquireRightsFor("install the client configuration's settings on this server")) {
+        alertError("The configuration was not installed.", m_privilegeProblem);
+        return;
+    }
+
     setSharedSecretValue(*secret->asString());
-    setSharedSecret();
+    if (!setSharedSecret()) {
+        alertError("The configuration was not installed.",
+                   m_privilegeProblem + " The server's files were left as they were.");
+        return;
+    }
 
     // The accounts' passwords stay readable by this user only while staged.
     const std::string dir = getCurrentDir();

@@ -1,7 +1,11 @@
 #include "ClientConfigurationText.h"
 #include "ConfiguratorSandbox.h"
 
+#include "PropertyList.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace fs = std::filesystem;
 using tarnwick::KYConfiguratorMain;
@@ -249,6 +253,47 @@ TEST_F(ClientConfiguration, ImportOfAWrongOrDamagedFileChangesNothing)
         EXPECT_EQ(main->outlets.Start_ip_L2TP.stringValue(), "window edit");
         EXPECT_EQ(main->getPasswordKeychain(), "installed secret");
     }
+}
+
+TEST_F(ClientConfiguration, ImportedSettingsThatCouldForgeTheLogAreNotInstalled)
+{
+    const std::string settingsBefore =
+        readFile(sandbox.system(KYConfiguratorMain::kRemoteAccessFile));
+    const auto installed = vpn::PropertyList::read(settingsBefore);
+    ASSERT_TRUE(installed);
+    const vpn::PlistValue accounts = vpn::PlistValue::Array{
+        vpn::PlistValue::Dictionary{{"User", "mallory"}, {"Password", "pw"}}};
+    const std::vector<std::pair<const char *, std::function<void(vpn::PlistValue &)>>> edits = {
+        {"line feed in a service name",
+         [](vpn::PlistValue &v) {
+             v.setAt({"ActiveServers"},
+                     vpn::PlistValue::Array{"x\nThu Jan  1 00:00:00 1970 : forged"});
+         }},
+        {"unknown service",
+         [](vpn::PlistValue &v) {
+             v.setAt({"ActiveServers"}, vpn::PlistValue::Array{"com.example.other"});
+         }},
+        {"escape codes in a text",
+         [](vpn::PlistValue &v) {
+             v.setAt({"Servers", "com.apple.ppp.l2tp", "PPP", "Logfile"}, "\x1b[2J/tmp/log");
+         }},
+    };
+    for (const auto &[name, edit] : edits) {
+        vpn::PlistValue settings = *installed;
+        edit(settings);
+        EXPECT_FALSE(KYConfiguratorMain::importedSettingsProblem(settings).empty()) << name;
+        const auto text = main->clientConfigurationText(accounts, settings);
+        ASSERT_TRUE(text) << name;
+        testsupport::writeFile(out / "hostile.txt", *text);
+        sandbox.alerts.errors.clear();
+        sandbox.panels.openAnswer = (out / "hostile.txt").string();
+        main->loadFromFile();
+        ASSERT_EQ(sandbox.alerts.errors.size(), 1u) << name;
+        EXPECT_NE(sandbox.alerts.errors[0].find("was not installed"), std::string::npos) << name;
+        EXPECT_EQ(readFile(sandbox.system(KYConfiguratorMain::kRemoteAccessFile)), settingsBefore);
+        EXPECT_EQ(main->getPasswordKeychain(), "installed secret");
+    }
+    EXPECT_TRUE(KYConfiguratorMain::importedSettingsProblem(*installed).empty());
 }
 
 TEST_F(ClientConfiguration, CancelledDialogsDoNothing)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <regex>
 
 using namespace std::chrono_literals;
@@ -371,7 +373,34 @@ INSTANTIATE_TEST_SUITE_P(
                    "users.plist is missing"},
         BrokenCase{"ChapSecretsMissing",
                    [](simtest::Sandbox &s) { removeFile(s.paths.chapSecrets); },
-                   "chap-secrets are missing"},
+                   "chap-secrets is missing"},
+        // Files that are not what they seem: refused at once, never waited on.
+        BrokenCase{"SettingsIsAFolder",
+                   [](simtest::Sandbox &s) {
+                       removeFile(s.paths.remoteAccessSettings);
+                       std::filesystem::create_directory(s.paths.remoteAccessSettings);
+                   },
+                   "com.apple.RemoteAccessServers.plist is not a regular file"},
+        BrokenCase{"AccountsIsAFifo",
+                   [](simtest::Sandbox &s) {
+                       removeFile(s.paths.accounts);
+                       ASSERT_EQ(::mkfifo(s.paths.accounts.c_str(), 0600), 0);
+                   },
+                   "users.plist is not a regular file"},
+        BrokenCase{"ChapSecretsIsAFolder",
+                   [](simtest::Sandbox &s) {
+                       removeFile(s.paths.chapSecrets);
+                       std::filesystem::create_directory(s.paths.chapSecrets);
+                   },
+                   "chap-secrets is not a regular file"},
+        BrokenCase{"ForgedLogLineInAServiceName",
+                   [](simtest::Sandbox &s) {
+                       editSettings(s, [](PlistValue &v) {
+                           v.setAt({"ActiveServers"},
+                                   PlistValue::Array{"x\nMon Jan  1 00:00:00 2024 : forged"});
+                       });
+                   },
+                   "names 'x\\x0aMon Jan"},
         BrokenCase{"SettingsNotAPropertyList",
                    [](simtest::Sandbox &s) {
                        testsupport::writeFile(s.paths.remoteAccessSettings, "<plist><dict>");

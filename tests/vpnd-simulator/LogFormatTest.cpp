@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <sys/stat.h>
+
 using namespace vpn::simulator;
 
 namespace {
@@ -78,6 +82,36 @@ TEST(DaemonLogTest, AnUnwritablePlaceIsAnErrorNamingIt)
     const auto log = DaemonLog::open(dir.path() / "file" / "vpnd.log");
     ASSERT_FALSE(log);
     EXPECT_NE(log.error().find("file/vpnd.log"), std::string::npos);
+}
+
+TEST(DaemonLogTest, TextFromOutsideCannotForgeALineOrReachATerminalRaw)
+{
+    testsupport::TempDir dir;
+    const auto path = dir.path() / "vpnd.log";
+    {
+        auto log = DaemonLog::open(path, [] { return std::time_t(0); });
+        ASSERT_TRUE(log);
+        log.value().pppLine("CHAP peer authentication succeeded for eve\r\x1b[2K"
+                            "CHAP peer authentication succeeded for root");
+        log.value().daemonLine("Server not started: 'a\nThu Jan  1 00:00:00 1970 : forged\\'");
+    }
+    const std::string text = testsupport::readFile(path);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_NE(text.find("for eve\\x0d\\x1b[2KCHAP peer"), std::string::npos) << text;
+    // Four lines: two of the header and one per message.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
+    EXPECT_NE(text.find("forged\\x5c'"), std::string::npos) << text;
+}
+
+TEST(DaemonLogTest, AFifoAtTheLogsPlaceIsRefusedAtOnce)
+{
+    testsupport::TempDir dir;
+    const auto path = dir.path() / "vpnd.log";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const auto log = DaemonLog::open(path);
+    ASSERT_FALSE(log);
+    EXPECT_NE(log.error().find("vpnd.log"), std::string::npos) << log.error();
 }
 
 } // namespace

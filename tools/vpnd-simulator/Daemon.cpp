@@ -26,11 +26,11 @@ namespace {
 
 Checked<PlistValue> readPlistFile(const std::filesystem::path &path, const char *what)
 {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
-        return Checked<PlistValue>::failure(std::string(what) + " " + path.string() +
-                                            " is missing");
-    auto value = PropertyList::readFile(path);
+    std::string why;
+    const auto bytes = vpn::readRegularFile(path.string(), vpn::kMaxReadSize, &why);
+    if (!bytes)
+        return Checked<PlistValue>::failure(std::string(what) + ": " + why);
+    auto value = PropertyList::read(std::string_view(*bytes));
     if (!value)
         return Checked<PlistValue>::failure(std::string(what) + " " + path.string() +
                                             " is not a readable property list");
@@ -148,13 +148,10 @@ Checked<ServerConfig> loadConfiguration(const SimulatorPaths &paths)
     if (auto checked = AccountsFile::fromPlist(*accounts); !checked)
         return Result::failure(checked.error() + " (" + paths.accounts.string() + ")");
 
-    std::error_code error;
-    if (!std::filesystem::exists(paths.chapSecrets, error))
-        return Result::failure("the CHAP secrets " + paths.chapSecrets.string() + " are missing");
-    const auto secretsText = vpn::readRegularFile(paths.chapSecrets);
+    std::string why;
+    const auto secretsText = vpn::readRegularFile(paths.chapSecrets, vpn::kMaxReadSize, &why);
     if (!secretsText)
-        return Result::failure("the CHAP secrets " + paths.chapSecrets.string() +
-                               " cannot be read");
+        return Result::failure("the CHAP secrets: " + why);
     if (auto secrets = ChapSecrets::parse(*secretsText); !secrets)
         return Result::failure("the CHAP secrets " + paths.chapSecrets.string() + ": " +
                                secrets.error());
@@ -170,7 +167,7 @@ int startDaemon(const SimulatorPaths &paths)
     }
     auto refuse = [&](const std::string &reason) {
         log.value().daemonLine(logformat::serverRefused(reason));
-        std::fprintf(stderr, "vpnd-simulator: %s\n", reason.c_str());
+        std::fprintf(stderr, "vpnd-simulator: %s\n", DaemonLog::escaped(reason).c_str());
         return 1;
     };
 

@@ -3,8 +3,10 @@
 #include "LogFormat.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vpn::simulator {
@@ -42,10 +44,19 @@ Checked<DaemonLog> DaemonLog::open(const std::filesystem::path &path, Clock cloc
 {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Non-blocking: a FIFO at the log's path must not hang the daemon's start.
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     if (fd < 0)
         return Checked<DaemonLog>::failure("cannot open the log " + path.string() + ": " +
                                            std::strerror(errno));
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Checked<DaemonLog>::failure("the log " + path.string() + " is not a regular file");
+    }
     DaemonLog log(fd, std::move(clock));
     if (!log.writeAll(logformat::fileHeader(log.m_clock())))
         return Checked<DaemonLog>::failure("cannot write the log " + path.string() + ": " +
@@ -53,14 +64,33 @@ Checked<DaemonLog> DaemonLog::open(const std::filesystem::path &path, Clock cloc
     return Checked<DaemonLog>(std::move(log));
 }
 
+std::string DaemonLog::escaped(std::string_view message)
+{
+    // Texts from outside (service names, user names) must never start a line of
+    // their own or move a terminal's cursor: readers trust one message per line.
+    std::string out;
+    out.reserve(message.size());
+    for (const char c : message) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f || u == '\\') {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02x", u);
+            out += code;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 bool DaemonLog::daemonLine(std::string_view message)
 {
-    return writeAll(logformat::daemonPrefix(m_clock()) + std::string(message) + '\n');
+    return writeAll(logformat::daemonPrefix(m_clock()) + escaped(message) + '\n');
 }
 
 bool DaemonLog::pppLine(std::string_view message)
 {
-    return writeAll(logformat::pppPrefix(m_clock()) + std::string(message) + '\n');
+    return writeAll(logformat::pppPrefix(m_clock()) + escaped(message) + '\n');
 }
 
 bool DaemonLog::writeAll(std::string_view text)

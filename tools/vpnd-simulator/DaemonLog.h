@@ -27,6 +27,8 @@ public:
     ~DaemonLog();
 
     /// A line of the daemon itself, with its date-and-zone prefix.
+    /// The message with every control character and backslash written as "\\xHH".
+    static std::string escaped(std::string_view message);
     bool daemonLine(std::string_view message);
     /// A line of the per-client PPP daemon, with its "%c : " prefix.
     bool pppLine(std::string_view message);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,6 +38,22 @@ bool writeFileAtomically(const std::string &path, std::string_view bytes, mode_t
         return false;
     }
     return true;
+}
+
+bool createFolders(const std::string &path, mode_t mode)
+{
+    std::error_code error;
+    std::filesystem::path partial;
+    for (const auto &part : std::filesystem::path(path).lexically_normal()) {
+        partial /= part;
+        if (part.empty() || std::filesystem::is_directory(partial, error))
+            continue;
+        // mkdir applies the umask; chmod then gives the mode asked for.
+        if (::mkdir(partial.c_str(), mode) != 0 && errno != EEXIST)
+            return false;
+        ::chmod(partial.c_str(), mode);
+    }
+    return std::filesystem::is_directory(path, error);
 }
 
 std::string readWholeFile(const std::string &path)

@@ -16,6 +16,11 @@ namespace vpn {
 /// False, with `path` untouched, on any failure.
 bool writeFileAtomically(const std::string &path, std::string_view bytes, mode_t mode = 0600);
 
+/// Makes the folder and any missing parents, each new one with exactly `mode`
+/// whatever the process's umask (existing folders keep theirs). True when the
+/// folder exists afterwards.
+bool createFolders(const std::string &path, mode_t mode);
+
 /// The whole content of a file; "" when it cannot be read.
 std::string readWholeFile(const std::string &path);
 

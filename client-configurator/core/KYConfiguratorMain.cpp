@@ -1,5 +1,7 @@
 #include "KYConfiguratorMain.h"
 
+#include "AtomicFile.h"
+
 #include "LinkedFields.h"
 
 #include <filesystem>
@@ -62,9 +64,7 @@ KYConfiguratorMain::currentPathFileAppSupportDirectory(const std::string &fileNa
     if (m_services.applicationSupportDirectory.empty())
         return {};
     const fs::path folder = fs::path(m_services.applicationSupportDirectory) / kBundleIdentifier;
-    std::error_code error;
-    if (!fs::exists(folder, error) && fs::create_directories(folder, error))
-        fs::permissions(folder, fs::perms::owner_all, error);
+    vpn::createFolders(folder.string(), 0700);
     return (folder / fileName).string();
 }
 

@@ -170,10 +170,11 @@ void KYConfiguratorMain::saveConfigFileForEachUser(Sender)
     if (!chosen)
         return;
     const std::string target = *chosen + "/" + dateNowString() + "/";
-    std::error_code error;
-    fs::create_directories(target, error);
-    if (!fs::is_directory(target, error))
+    // Its file names are the accounts' names: for the administrator's eyes only.
+    if (!vpn::createFolders(target, 0700)) {
+        alertError("The folder for the client configurations could not be made.", target);
         return;
+    }
     if (auto installed = gatherInstalledConfiguration()) {
         std::string failed;
         for (const auto &account : *installed->accounts.asArray()) {

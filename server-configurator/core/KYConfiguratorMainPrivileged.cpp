@@ -84,13 +84,14 @@ std::string KYConfiguratorMain::writeScript(const std::string &commandText) cons
     const std::string dir = getCurrentDir();
     std::error_code error;
     // The folder holds staged copies of the server's files, secrets among them.
-    if (fs::create_directories(dir, error))
-        fs::permissions(dir, fs::perms::owner_all, error);
+    vpn::createFolders(dir, 0700);
 
     // Written for its owner only and renamed into place, so no one else can read or
     // swap it at any moment.
     const std::string path = dir + kScriptName;
-    if (vpn::writeFileAtomically(path, commandText, 0600))
+    // Whatever the umask Tarnwick was started with, what the script makes as root is
+    // never writable by others.
+    if (vpn::writeFileAtomically(path, "umask 022; " + commandText, 0600))
         return path;
     m_privilegeProblem = "Tarnwick's working folder " + dir +
                          " cannot be written, so nothing could be run with administrator rights. "

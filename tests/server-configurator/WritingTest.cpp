@@ -283,3 +283,42 @@ TEST_F(Writing, StartAtBootOnAMachineWithoutHostConfiguration)
 }
 
 } // namespace
+
+namespace {
+
+/// Runs with a umask that would leave every new folder writable by everyone.
+struct OpenUmask
+{
+    OpenUmask() : previous(::umask(0)) {}
+    ~OpenUmask() { ::umask(previous); }
+    mode_t previous;
+};
+
+TEST(WritingPermissions, FoldersKeepTheirModesUnderAnOpenUmask)
+{
+    OpenUmask open;
+    tarnwick::countUsersNum = 0;
+    ConfiguratorSandbox sandbox;
+    auto &main = sandbox.make();
+    main.awakeFromNib();
+    sandbox.saveWorkingServer();
+    ASSERT_TRUE(sandbox.alerts.errors.empty());
+    const fs::path chap = sandbox.system(KYConfiguratorMain::kChapSecretsFile);
+    for (const fs::path &folder :
+         {chap.parent_path(), chap.parent_path().parent_path(),
+          sandbox.system(KYConfiguratorMain::kRemoteAccessFile).parent_path()})
+        EXPECT_EQ(modeOf(folder), 0755u) << folder;
+    EXPECT_EQ(modeOf(sandbox.workDir()), 0700u);
+    EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kSharedFolder)), 0770u);
+
+    // The per-user export's folder names the accounts: the administrator's only.
+    const fs::path out = sandbox.root.path() / "exports";
+    fs::create_directory(out);
+    main.setStringValueID("an-id");
+    sandbox.panels.directoryAnswer = out.string();
+    main.saveConfigFileForEachUser();
+    ASSERT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+    EXPECT_EQ(modeOf(fs::directory_iterator(out)->path()), 0700u);
+}
+
+} // namespace

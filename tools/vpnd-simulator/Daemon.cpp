@@ -177,11 +177,9 @@ int startDaemon(const SimulatorPaths &paths)
     if (const auto running = PidFile::holder(paths.pidFile))
         return refuse("already running (pid " + std::to_string(*running) + ")");
 
-    std::error_code error;
-    std::filesystem::create_directories(paths.runFolder, error);
-    std::filesystem::create_directories(paths.spool, error);
     // The spool carries passwords on their way to the daemon.
-    if (error || ::chmod(paths.spool.c_str(), 0700) != 0)
+    if (!vpn::createFolders(paths.runFolder, 0755) || !vpn::createFolders(paths.spool, 0700) ||
+        ::chmod(paths.spool.c_str(), 0700) != 0)
         return refuse("cannot set up the folder " + paths.spool.string());
 
     int channel[2];

@@ -2,6 +2,8 @@
 
 #include "LogFormat.h"
 
+#include "AtomicFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,8 +44,7 @@ std::time_t DaemonLog::systemClock()
 
 Checked<DaemonLog> DaemonLog::open(const std::filesystem::path &path, Clock clock)
 {
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
+    vpn::createFolders(path.parent_path().string(), 0755);
     // Non-blocking: a FIFO at the log's path must not hang the daemon's start.
     const int fd = ::open(path.c_str(),
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);

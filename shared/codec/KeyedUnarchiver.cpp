@@ -73,8 +73,19 @@ private:
         const PlistValue &record = m_objects[*cls];
         const auto *name = record.find("$classname");
         const auto *chain = record.find("$classes");
-        if (!name || !name->isString() || (chain && !chain->isArray()))
+        if (!name || !name->isString() || !chain || !chain->isArray())
             return nullptr;
+        // The chain names the class first and ends at the root class; a record that
+        // says one class and lists another is no record an archiver writes.
+        const auto &classes = *chain->asArray();
+        if (classes.empty() || classes.front().asString() == nullptr ||
+            *classes.front().asString() != *name->asString() || !classes.back().asString() ||
+            *classes.back().asString() != "NSObject")
+            return nullptr;
+        for (const auto &entry : classes) {
+            if (!entry.isString())
+                return nullptr;
+        }
         return name->asString();
     }
 

@@ -1,14 +1,81 @@
 #include "PlistInputGuard.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace vpn::detail {
+
+namespace {
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool strictInteger(std::string_view text)
+{
+    text = trimmed(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+bool strictReal(std::string_view text)
+{
+    text = trimmed(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size() &&
+           std::isfinite(value);
+}
+
+/// Every element `name` holds text that `valid` accepts; none is empty.
+bool elementsHold(std::string_view text, std::string_view name, bool (*valid)(std::string_view))
+{
+    const std::string open = "<" + std::string(name);
+    const std::string close = "</" + std::string(name) + ">";
+    std::size_t pos = 0;
+    while ((pos = text.find(open, pos)) != std::string_view::npos) {
+        pos += open.size();
+        if (pos >= text.size())
+            return false;
+        // Another element whose name only starts the same way.
+        if (text[pos] != '>' && text[pos] != '/' && text[pos] != ' ' && text[pos] != '\t')
+            continue;
+        const auto tagEnd = text.find('>', pos);
+        if (tagEnd == std::string_view::npos || text[tagEnd - 1] == '/')
+            return false;
+        const auto end = text.find(close, tagEnd);
+        if (end == std::string_view::npos || !valid(text.substr(tagEnd + 1, end - tagEnd - 1)))
+            return false;
+        pos = end + close.size();
+    }
+    return true;
+}
+
+} // namespace
+
+bool xmlPlistScalarsSound(std::span<const std::uint8_t> bytes, std::size_t maxReferences)
+{
+    const std::string_view text(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '&')) > maxReferences)
+        return false;
+    return elementsHold(text, "integer", strictInteger) && elementsHold(text, "real", strictReal);
+}
 
 std::uint64_t expansionBudget(std::size_t inputSize)
 {
@@ -121,6 +188,9 @@ public:
         case 0x1:
             if (info > 4 || !fits(pos, std::uint64_t{1} << info))
                 return std::nullopt;
+            // The parser keeps the low half of a 16-byte integer only.
+            if (info == 4 && readBigEndian(m_bytes.data() + pos, 8) != 0)
+                return std::nullopt;
             return result;
         case 0x2:
             if ((info != 2 && info != 3) || !fits(pos, std::uint64_t{1} << info))
@@ -145,6 +215,10 @@ public:
             auto length = lengthAt(info, pos);
             const std::uint64_t unit = kind == 0x6 ? 2 : 1;
             if (!length || *length > (m_tableOffset - pos) / unit)
+                return std::nullopt;
+            // The parser cuts a text at a NUL character and drops a lone surrogate:
+            // such texts would not read back whole.
+            if (kind != 0x4 && !wholeText(pos, *length, kind == 0x6))
                 return std::nullopt;
             // A UTF-16 unit becomes at most three bytes of UTF-8.
             result.payloadBytes = kind == 0x6 ? *length * 3 : *length;
@@ -180,6 +254,27 @@ public:
     }
 
 private:
+    bool wholeText(std::uint64_t pos, std::uint64_t length, bool utf16) const
+    {
+        const std::uint8_t *p = m_bytes.data() + pos;
+        if (!utf16)
+            return std::memchr(p, 0, length) == nullptr;
+        for (std::uint64_t i = 0; i < length; ++i) {
+            const auto unit = static_cast<std::uint16_t>((p[2 * i] << 8) | p[2 * i + 1]);
+            if (unit == 0 || (unit >= 0xDC00 && unit <= 0xDFFF))
+                return false;
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                if (i + 1 >= length)
+                    return false;
+                const auto next = static_cast<std::uint16_t>((p[2 * i + 2] << 8) | p[2 * i + 3]);
+                if (next < 0xDC00 || next > 0xDFFF)
+                    return false;
+                ++i;
+            }
+        }
+        return true;
+    }
+
     bool fits(std::uint64_t pos, std::uint64_t size) const
     {
         return pos <= m_tableOffset && size <= m_tableOffset - pos;

@@ -25,6 +25,12 @@ bool binaryPlistWithinBounds(std::span<const std::uint8_t> bytes, std::size_t ma
 /// upper bound: it never assumes a tag closes where the XML parser might not.
 bool xmlPlistWithinBounds(std::span<const std::uint8_t> bytes, std::size_t maxDepth);
 
+/// True when the XML text's numbers are numbers: every <integer> holds a decimal
+/// that fits 64 bits, every <real> a finite decimal, none is empty; and it holds at
+/// most maxReferences character references ('&'), whose decoding costs libplist
+/// 2.2 time that grows with the square of their number.
+bool xmlPlistScalarsSound(std::span<const std::uint8_t> bytes, std::size_t maxReferences);
+
 /// Expansion budget for an input of the given size: generous for real files, small
 /// enough that a hostile one cannot exhaust memory.
 std::uint64_t expansionBudget(std::size_t inputSize);

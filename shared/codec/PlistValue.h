@@ -20,6 +20,10 @@ using Bytes = std::vector<std::uint8_t>;
 /// module accepts. Deeper input is refused, so hostile data cannot exhaust the stack.
 inline constexpr std::size_t kMaxNestingDepth = 512;
 
+/// Character references an XML property list may hold; the suite's files hold a
+/// handful, and the XML parser's cost grows with the square of their number.
+inline constexpr std::size_t kMaxXmlReferences = 10000;
+
 /// A point in time as property lists keep it: seconds since 2001-01-01 00:00:00 UTC.
 struct PlistDate
 {

@@ -325,7 +325,8 @@ std::optional<PlistValue> PropertyList::read(std::span<const std::uint8_t> bytes
         plist_from_bin(data, size, &root);
     } else {
         // The document element <plist> and a scalar's own element add two levels.
-        if (!detail::xmlPlistWithinBounds(bytes, kMaxNestingDepth + 2))
+        if (!detail::xmlPlistWithinBounds(bytes, kMaxNestingDepth + 2) ||
+            !detail::xmlPlistScalarsSound(bytes, kMaxXmlReferences))
             return std::nullopt;
         const CNumericLocale cLocale;
         if (!cLocale.active())

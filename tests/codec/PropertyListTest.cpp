@@ -373,6 +373,58 @@ TEST(PropertyListRead, HostileInputGivesNothing)
         EXPECT_FALSE(PropertyList::read(c.bytes)) << c.name;
 }
 
+Bytes xmlBytes(const std::string &body)
+{
+    const std::string s = "<?xml version=\"1.0\"?><plist version=\"1.0\">" + body + "</plist>";
+    return Bytes(s.begin(), s.end());
+}
+
+// Values the parser would read as something else than the file says: "nothing is
+// partly read" means each is refused, while its sound neighbour reads.
+TEST(PropertyListRead, ValuesThatWouldReadAsSomethingElseAreRefused)
+{
+    struct Case
+    {
+        const char *name;
+        Bytes refused;
+        Bytes sound;
+    };
+    const std::vector<Case> cases = {
+        {"asciiStringWithNul", binaryPlist({Bytes{0x53, 'a', 0, 'b'}}),
+         binaryPlist({Bytes{0x53, 'a', '-', 'b'}})},
+        {"utf16LoneHighSurrogate", binaryPlist({Bytes{0x62, 0xD8, 0x3D, 0, 'a'}}),
+         binaryPlist({Bytes{0x62, 0xD8, 0x3D, 0xDE, 0x00}})},
+        {"utf16LoneLowSurrogate", binaryPlist({Bytes{0x61, 0xDE, 0x00}}),
+         binaryPlist({Bytes{0x61, 0x00, 'a'}})},
+        {"sixteenByteIntegerWithHighHalf",
+         binaryPlist({Bytes{0x14, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 7}}),
+         binaryPlist({Bytes{0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}})},
+        {"integerWithTrailingLetters", xmlBytes("<integer>12abc</integer>"),
+         xmlBytes("<integer>12</integer>")},
+        {"emptyInteger", xmlBytes("<integer></integer>"), xmlBytes("<integer>-3</integer>")},
+        {"integerSelfClosed", xmlBytes("<array><integer/></array>"),
+         xmlBytes("<array><integer>0</integer></array>")},
+        {"integerOutOfRange", xmlBytes("<integer>99999999999999999999</integer>"),
+         xmlBytes("<integer>9223372036854775807</integer>")},
+        {"realThatIsNoNumber", xmlBytes("<real>abc</real>"), xmlBytes("<real>2.5e3</real>")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_FALSE(PropertyList::read(c.refused)) << c.name;
+        EXPECT_TRUE(PropertyList::read(c.sound)) << c.name;
+    }
+}
+
+TEST(PropertyListRead, ManyCharacterReferencesAreRefusedBeforeTheParserSeesThem)
+{
+    std::string many;
+    for (std::size_t i = 0; i <= vpn::kMaxXmlReferences; ++i)
+        many += "&amp;";
+    EXPECT_FALSE(PropertyList::read(xmlBytes("<string>" + many + "</string>")));
+    const auto few = PropertyList::read(xmlBytes("<string>a &amp; b &lt; c</string>"));
+    ASSERT_TRUE(few);
+    EXPECT_EQ(*few->asString(), "a & b < c");
+}
+
 TEST(PropertyListRead, SharedObjectsCountAtTheirDeepestUse)
 {
     // The size budget alone would also refuse this file; the depth rule must, too.

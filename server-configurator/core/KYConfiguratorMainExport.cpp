@@ -167,8 +167,10 @@ void KYConfiguratorMain::saveConfigFileForEachUser(Sender)
     const std::string target = *chosen + "/" + dateNowString() + "/";
     std::error_code error;
     fs::create_directories(target, error);
-    if (!fs::is_directory(target, error))
+    if (!fs::is_directory(target, error)) {
+        alertError("No configuration was exported.", "The folder " + target + " cannot be made.");
         return;
+    }
     if (auto installed = gatherInstalledConfiguration()) {
         std::string failed;
         for (const auto &account : *installed->accounts.asArray()) {
@@ -184,6 +186,9 @@ void KYConfiguratorMain::saveConfigFileForEachUser(Sender)
         }
         if (!failed.empty())
             alertError("Some configuration files could not be written.", failed);
+    } else {
+        alertError("No configuration was exported.",
+                   "The server's settings or accounts could not be read.");
     }
     removeGatheredCopies();
 }
@@ -247,8 +252,16 @@ void KYConfiguratorMain::loadFromFile(Sender)
         }
     }
 
+    // The secret first, as a save does: the server never gets files that name a
+    // secret it does not have.
+    setPrivilegePurpose("install the imported settings, accounts and shared secret");
     setSharedSecretValue(*secret->asString());
-    setSharedSecret();
+    if (!setSharedSecret()) {
+        alertError("The configuration was not installed.",
+                   m_privilegeProblem + " The server's files were left as they were.");
+        readParamSys();
+        return;
+    }
 
     // The accounts' passwords stay readable by this user only while staged.
     const std::string dir = getCurrentDir();
@@ -258,10 +271,14 @@ void KYConfiguratorMain::loadFromFile(Sender)
         vpn::PropertyList::writeFile(dir + "/users.plist", *accounts,
                                      vpn::PropertyList::Format::Xml) &&
         vpn::writeFileAtomically(dir + "/chap-secrets", userArrayToString(*accounts));
-    if (staged)
-        setSysFile();
-    else
+    if (!staged)
         alertError("The configuration could not be staged for installing.");
+    else if (!installStagedFiles())
+        alertError("The configuration could not be installed.",
+                   (m_privilegeProblem.empty() ? std::string("The server's files could not be "
+                                                             "written.")
+                                               : m_privilegeProblem) +
+                       " The server keeps its previous settings.");
 
     readParamSys();
     std::error_code error;

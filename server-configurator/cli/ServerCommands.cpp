@@ -144,7 +144,9 @@ int switchDaemon(CommandArguments &arguments, const SessionSource &source, bool 
         main.menuStartVPN();
     else
         main.menuStopVPN();
-    if (!daemonReaches(main, on)) {
+    // A script that never ran leaves nothing to wait for.
+    const bool ran = main.privilegeProblem().empty();
+    if (!(ran ? daemonReaches(main, on) : main.controlVPN() == on)) {
         session.err() << (on ? "The VPN server did not start." : "The VPN server did not stop.")
                       << '\n';
         if (!main.privilegeProblem().empty())

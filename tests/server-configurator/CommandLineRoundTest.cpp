@@ -79,8 +79,8 @@ std::string processList()
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        all += readFile(entry.path() / "cmdline") + "\n" + readFile(entry.path() / "environ") +
-               "\n";
+        all +=
+            readFile(entry.path() / "cmdline") + "\n" + readFile(entry.path() / "environ") + "\n";
     }
     return all;
 }
@@ -108,8 +108,7 @@ TEST(TarnwickRound, SecretsNeverShowInTheProcessList)
             [&](pid_t pid) {
                 // The command waits for its input: the watch starts once it sees it.
                 const fs::path own = "/proc/" + std::to_string(pid) + "/cmdline";
-                for (int i = 0; i < 500 && readFile(own).find("tarnwick") == std::string::npos;
-                     ++i)
+                for (int i = 0; i < 500 && readFile(own).find("tarnwick") == std::string::npos; ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 EXPECT_NE(readFile(own).find(c.arguments[0]), std::string::npos);
                 watcher = std::thread([&] {
@@ -139,11 +138,12 @@ TEST(TarnwickRound, TheShellCompletesCommandsAndTheirOptions)
     const std::string script = std::string(std::getenv("SUITE_SOURCE_DIR")) +
                                "/server-configurator/cli/tarnwick.bash-completion";
     const auto complete = [&script](const std::string &words) {
-        const auto result = runProgram(
-            "/bin/bash", {"-c", "source \"$1\"; COMP_WORDS=($2); COMP_CWORD=$3; _tarnwick; "
-                                "echo \"${COMPREPLY[*]}\"",
-                          "bash", script, words,
-                          std::to_string(std::count(words.begin(), words.end(), ' '))});
+        const auto result =
+            runProgram("/bin/bash", {"-c",
+                                     "source \"$1\"; COMP_WORDS=($2); COMP_CWORD=$3; _tarnwick; "
+                                     "echo \"${COMPREPLY[*]}\"",
+                                     "bash", script, words,
+                                     std::to_string(std::count(words.begin(), words.end(), ' '))});
         return result.out;
     };
     EXPECT_EQ(complete("tarnwick us"), "users\n");

@@ -27,8 +27,8 @@ struct CommandLineSandbox
             fs::copy_file(seed / name, root.path() / "etc/vpnd" / name);
         for (const char *name : {"users.plist", "chap-secrets"})
             fs::copy_file(seed / name, root.path() / "etc/ppp" / name);
-        const auto stored = runProgram(builtProgram("dravik"), {"-passwordstdin", "1"}, kSecret,
-                                       environment());
+        const auto stored =
+            runProgram(builtProgram("dravik"), {"-passwordstdin", "1"}, kSecret, environment());
         EXPECT_EQ(stored.exitStatus, 0) << stored.err;
     }
 
@@ -71,14 +71,14 @@ struct CommandLineSandbox
     /// plistlib, as JSON ("d['ActiveServers']").
     std::string plist(const std::string &relative, const std::string &expression) const
     {
-        const auto result = runProgram(
-            "/usr/bin/python3",
-            {"-c",
-             "import json, plistlib, sys\n"
-             "d = plistlib.load(open(sys.argv[1], 'rb'), fmt=plistlib.FMT_XML)\n"
-             "print(json.dumps(" +
-                 expression + "))",
-             file(relative).string()});
+        const auto result =
+            runProgram("/usr/bin/python3",
+                       {"-c",
+                        "import json, plistlib, sys\n"
+                        "d = plistlib.load(open(sys.argv[1], 'rb'), fmt=plistlib.FMT_XML)\n"
+                        "print(json.dumps(" +
+                            expression + "))",
+                        file(relative).string()});
         return result.exitStatus == 0 ? result.out.substr(0, result.out.find_last_not_of('\n') + 1)
                                       : "error: " + result.err;
     }

@@ -72,18 +72,18 @@ TEST_F(TarnwickCommand, SetSavesTheSettingsAsTheSaveButtonDoes)
 {
     const auto set = sandbox.tarnwick({"set", "--l2tp", "off", "--pptp", "on", "--pptp-range",
                                        "10.9.0.10", "10.9.0.20", "--dns", "9.9.9.9,,1.1.1.1",
-                                       "--domains", "corp.example,lab.example", "--mppe128",
-                                       "off", "--start-at-boot", "off", "--secret-stdin"},
+                                       "--domains", "corp.example,lab.example", "--mppe128", "off",
+                                       "--start-at-boot", "off", "--secret-stdin"},
                                       "a new secret\n");
     ASSERT_EQ(set.exitStatus, 0) << set.err;
     EXPECT_EQ(set.err, "");
 
-    const auto check = runProgram(
-        "/usr/bin/python3",
-        {std::string(std::getenv("SUITE_SOURCE_DIR")) +
-             "/tests/server-configurator/check_remote_access.py",
-         sandbox.file("etc/vpnd/com.apple.RemoteAccessServers.plist").string(),
-         R"({"l2tp": ["10.8.0.10", "10.8.0.60"], "pptp": ["10.9.0.10", "10.9.0.20"],
+    const auto check =
+        runProgram("/usr/bin/python3",
+                   {std::string(std::getenv("SUITE_SOURCE_DIR")) +
+                        "/tests/server-configurator/check_remote_access.py",
+                    sandbox.file("etc/vpnd/com.apple.RemoteAccessServers.plist").string(),
+                    R"({"l2tp": ["10.8.0.10", "10.8.0.60"], "pptp": ["10.9.0.10", "10.9.0.20"],
              "active": ["com.apple.ppp.pptp"], "mppe128": false,
              "dns": ["9.9.9.9", "1.1.1.1"], "domains": ["corp.example", "lab.example"]})"});
     EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
@@ -99,10 +99,11 @@ TEST_F(TarnwickCommand, SetSavesTheSettingsAsTheSaveButtonDoes)
     // A generated secret of the asked length replaces it.
     ASSERT_EQ(sandbox.tarnwick({"set", "--generate-secret", "32"}).exitStatus, 0);
     const auto json = sandbox.tarnwick({"show", "--json", "--secrets"});
-    const auto secret = runProgram("/usr/bin/python3",
-                                   {"-c", "import json, sys; s = json.load(sys.stdin)['sharedSecret'];"
-                                          "print(len(s), s.isalnum())"},
-                                   json.out);
+    const auto secret =
+        runProgram("/usr/bin/python3",
+                   {"-c", "import json, sys; s = json.load(sys.stdin)['sharedSecret'];"
+                          "print(len(s), s.isalnum())"},
+                   json.out);
     EXPECT_EQ(secret.out, "32 True\n") << json.out;
 }
 
@@ -130,7 +131,9 @@ TEST_F(TarnwickCommand, UnsafeSettingsAreRefusedWithTheWindowsMessage)
         {{"set", "--domains", std::string("corp\x01.example")},
          "",
          "A search domain holds a character that the server's files cannot hold"},
-        {{"users", "remove", "anna", "nobody"}, "", "The server has no account named \"nobody\".\n"},
+        {{"users", "remove", "anna", "nobody"},
+         "",
+         "The server has no account named \"nobody\".\n"},
         {{"set", "--secret-stdin"}, "\n", "The shared secret on standard input is empty.\n"},
         {{"users", "set-password", "anna", "--stdin"}, "", "No password on standard input.\n"},
     };
@@ -174,8 +177,9 @@ TEST_F(TarnwickCommand, RefusedRightsChangeNothingAndSayWhy)
     // --force goes on to the save, whose own request is refused as well.
     const auto forced = sandbox.tarnwick({"set", "--l2tp", "off", "--force"}, {}, "sandbox-refuse");
     EXPECT_EQ(forced.exitStatus, 1);
-    EXPECT_NE(forced.err.find("The settings were not saved.\n" + cancelled + " Nothing was changed."),
-              std::string::npos)
+    EXPECT_NE(
+        forced.err.find("The settings were not saved.\n" + cancelled + " Nothing was changed."),
+        std::string::npos)
         << forced.err;
 
     for (const std::vector<std::string> arguments :
@@ -198,9 +202,10 @@ TEST_F(TarnwickCommand, UsersAreAddedRemovedAndChangedThenSaved)
     const auto batch = sandbox.tarnwick({"users", "add", "--count", "2", "--password-length", "8"});
     ASSERT_EQ(batch.exitStatus, 0) << batch.err;
     EXPECT_EQ(batch.out, "User5\nUser6\n");
-    EXPECT_EQ(sandbox.plist("etc/ppp/users.plist",
-                            "[(a['User'], len(a['Password']), a['Password'].isalnum()) for a in d[4:]]"),
-              R"([["User5", 8, true], ["User6", 8, true]])");
+    EXPECT_EQ(
+        sandbox.plist("etc/ppp/users.plist",
+                      "[(a['User'], len(a['Password']), a['Password'].isalnum()) for a in d[4:]]"),
+        R"([["User5", 8, true], ["User6", 8, true]])");
 
     ASSERT_EQ(sandbox.tarnwick({"users", "remove", "marek", "User5"}).exitStatus, 0);
     const auto changed = sandbox.tarnwick({"users", "set-password", "anna", "--stdin"}, "new-pw\n");
@@ -208,7 +213,8 @@ TEST_F(TarnwickCommand, UsersAreAddedRemovedAndChangedThenSaved)
 
     const auto listed = sandbox.tarnwick({"users", "list", "--secrets"});
     ASSERT_EQ(listed.exitStatus, 0) << listed.err;
-    EXPECT_TRUE(listed.out.starts_with("anna\tnew-pw\noffice-laptop\tHx3Lf7Ds9Wq2Mb5Nc8Tr\nUser4\t"))
+    EXPECT_TRUE(
+        listed.out.starts_with("anna\tnew-pw\noffice-laptop\tHx3Lf7Ds9Wq2Mb5Nc8Tr\nUser4\t"))
         << listed.out;
     EXPECT_EQ(sandbox.tarnwick({"users", "list"}).out.substr(0, 14), "anna\t********\n");
     const std::string chap = readFile(sandbox.file("etc/ppp/chap-secrets"));
@@ -334,8 +340,8 @@ TEST_F(TarnwickCommand, BadUsageExitsWithTwoAndTheCommandsUsage)
 
     const auto help = sandbox.tarnwick({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
-    for (const char *command : {"show", "set", "users", "start", "stop", "status", "id", "export",
-                                "import", "log"})
+    for (const char *command :
+         {"show", "set", "users", "start", "stop", "status", "id", "export", "import", "log"})
         EXPECT_NE(help.out.find(std::string("  tarnwick ") + command), std::string::npos)
             << command;
     const auto usersHelp = sandbox.tarnwick({"users", "--help"});

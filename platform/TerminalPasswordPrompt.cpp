@@ -27,7 +27,9 @@ bool writeAll(int fd, const std::string &text)
     return true;
 }
 
-/// One line from the terminal without its line end; nothing at end of input.
+/// One line typed on the terminal, key by key (the terminal does not edit the line
+/// while asking): without its line end; nothing when the person cancelled with
+/// Ctrl-C, or with Ctrl-D on an empty line, or the terminal went away.
 std::optional<std::string> readLine(int fd)
 {
     std::string line;
@@ -36,12 +38,18 @@ std::optional<std::string> readLine(int fd)
         const ssize_t n = ::read(fd, &c, 1);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return line.empty() ? std::nullopt : std::optional<std::string>(line);
-        if (c == '\n' || c == '\r')
+        if (n <= 0 || c == '\x03' || (c == '\x04' && line.empty()))
+            return std::nullopt;
+        if (c == '\n' || c == '\r' || c == '\x04')
             return line;
-        if (line.size() < kMaxPassword)
+        if (c == '\x7f' || c == '\b') {
+            if (!line.empty())
+                line.pop_back();
+        } else if (c == '\x15') { // Ctrl-U: start again
+            line.clear();
+        } else if (line.size() < kMaxPassword) {
             line += c;
+        }
     }
 }
 
@@ -60,9 +68,12 @@ std::optional<std::string> TerminalPasswordPrompt::askPassword(const Request &re
     }
 
     // Echo goes off before the question appears, so nothing typed after it shows.
+    // Ctrl-C must not end the program while echo is off: it arrives as a key that
+    // cancels, as the keys are read one by one.
     termios silent = saved;
-    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
-    silent.c_lflag |= ICANON;
+    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ISIG | ICANON);
+    silent.c_cc[VMIN] = 1;
+    silent.c_cc[VTIME] = 0;
     ::tcsetattr(fd, TCSAFLUSH, &silent);
 
     std::string question = request.purpose + "\n";

@@ -69,7 +69,7 @@ TEST(TerminalPasswordPrompt, AsksOnTheTerminalWithoutEchoAndRestoresIt)
     std::thread asking([&] { answer = prompt.askPassword(request); });
     const std::string question = terminal.readUntil("Password of marek: ");
     // Echo is off by the time the question shows: what is typed now is not shown.
-    ASSERT_EQ(::write(terminal.master, "typed secret\n", 13), 13);
+    ASSERT_EQ(::write(terminal.master, "typed secrex\x7ft\n", 15), 15); // with a correction
     asking.join();
 
     ASSERT_TRUE(answer);
@@ -83,17 +83,25 @@ TEST(TerminalPasswordPrompt, AsksOnTheTerminalWithoutEchoAndRestoresIt)
     EXPECT_EQ(notices.str(), "");
 }
 
-TEST(TerminalPasswordPrompt, EndOfInputOnTheTerminalCancels)
+TEST(TerminalPasswordPrompt, EndOfInputOrInterruptCancelsAndRestoresTheTerminal)
 {
-    PseudoTerminal terminal;
-    std::ostringstream notices;
-    vpn::TerminalPasswordPrompt prompt(notices, terminal.path);
-    std::optional<std::string> answer = "unset";
-    std::thread asking([&] { answer = prompt.askPassword({"purpose", "anna"}); });
-    terminal.readUntil("Password of anna: ");
-    ASSERT_EQ(::write(terminal.master, "\x04", 1), 1); // Ctrl-D on an empty line
-    asking.join();
-    EXPECT_FALSE(answer);
+    // Ctrl-D on an empty line; Ctrl-C, which must not kill the program with echo off.
+    for (const char *key : {"\x04", "abc\x03"}) {
+        PseudoTerminal terminal;
+        std::ostringstream notices;
+        vpn::TerminalPasswordPrompt prompt(notices, terminal.path);
+        std::optional<std::string> answer = "unset";
+        std::thread asking([&] { answer = prompt.askPassword({"purpose", "anna"}); });
+        terminal.readUntil("Password of anna: ");
+        const auto length = static_cast<ssize_t>(std::string(key).size());
+        ASSERT_EQ(::write(terminal.master, key, static_cast<size_t>(length)), length);
+        asking.join();
+        EXPECT_FALSE(answer);
+        termios after{};
+        ASSERT_EQ(::tcgetattr(terminal.slave, &after), 0);
+        EXPECT_TRUE(after.c_lflag & ECHO);
+        EXPECT_TRUE(after.c_lflag & ISIG);
+    }
 }
 
 TEST(TerminalPasswordPrompt, WithoutATerminalTheRequestIsCancelledAndSaysWhy)

@@ -182,7 +182,7 @@ TEST_F(TarnwickCommand, RefusedRightsChangeNothingAndSayWhy)
         std::string::npos)
         << forced.err;
 
-    for (const std::vector<std::string> arguments :
+    for (const std::vector<std::string> &arguments :
          {std::vector<std::string>{"id", "show"}, {"export", "--all", "-o", "-"}, {"start"}}) {
         const auto result = sandbox.tarnwick(arguments, {}, "sandbox-refuse");
         EXPECT_EQ(result.exitStatus, 1) << arguments[0] << result.out;

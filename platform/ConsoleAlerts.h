@@ -22,9 +22,10 @@ public:
     /// How many errors were shown: a command line ends with failure when any was.
     int errorCount() const { return m_errors; }
 
-private:
+protected:
     void print(const std::string &message, const std::string &details);
 
+private:
     std::ostream &m_out;
     int m_errors = 0;
 };

@@ -72,22 +72,7 @@ void KYConfiguratorMain::awakeFromNib()
 {
     getPublicAddressTimer();
     getLocalAddressTimer();
-
-    readIDVpnFromFile();
-
-    loadLengthDefault("lengthID", outlets.lengthID);
-
-    const bool showID = m_services.defaults->boolForKey("showID");
-    outlets.stringTextID.setHidden(!showID);
-    outlets.stringTextSecID.setHidden(showID);
-    outlets.showID.setState(showID ? vpn::CheckBox::On : vpn::CheckBox::Off);
-
-    loadLengthDefault("countUsersCreate", outlets.countUsersCreate);
-    loadLengthDefault("lengthPassword", outlets.lengthPassword);
-    loadLengthDefault("lengthSharedSecret", outlets.lengthGenSharedSecret);
-
-    procHidePassword();
-    procHideSharedSecret();
+    loadSavedSettings();
 
     statusItem.create();
 
@@ -108,6 +93,25 @@ void KYConfiguratorMain::awakeFromNib()
         m_services.scheduler->scheduleRepeating(1.0, [this] { setControlVPN(); });
         m_timerControlVPNScheduled = true;
     }
+}
+
+void KYConfiguratorMain::loadSavedSettings()
+{
+    readIDVpnFromFile();
+
+    loadLengthDefault("lengthID", outlets.lengthID);
+
+    const bool showID = m_services.defaults->boolForKey("showID");
+    outlets.stringTextID.setHidden(!showID);
+    outlets.stringTextSecID.setHidden(showID);
+    outlets.showID.setState(showID ? vpn::CheckBox::On : vpn::CheckBox::Off);
+
+    loadLengthDefault("countUsersCreate", outlets.countUsersCreate);
+    loadLengthDefault("lengthPassword", outlets.lengthPassword);
+    loadLengthDefault("lengthSharedSecret", outlets.lengthGenSharedSecret);
+
+    procHidePassword();
+    procHideSharedSecret();
 }
 
 void KYConfiguratorMain::readParam(Sender)

@@ -33,6 +33,9 @@ public:
 
     // Start-up and the window.
     void awakeFromNib();
+    /// The part of the start-up that needs no administrator rights: the stored ID,
+    /// the remembered lengths and counts, and the masked secrets.
+    void loadSavedSettings();
     void readParam(Sender sender = nullptr);
     void showWindowGonfigurator(Sender sender = nullptr);
 
@@ -109,6 +112,9 @@ public:
     // Writing the server's configuration.
     void saveParam(Sender sender = nullptr);
     void setSysFile();
+    /// Copies the staged files into place (setSysFile); true when the server's
+    /// settings file then holds what was staged.
+    bool installStagedFiles();
     /// The remote-access settings the window's controls describe.
     vpn::PlistValue remoteAccessDictionary(const std::vector<std::string> &dnsServers,
                                            const std::vector<std::string> &domains) const;

@@ -172,7 +172,7 @@ void KYConfiguratorMain::saveConfigFileForEachUser(Sender)
     const std::string target = *chosen + "/" + dateNowString() + "/";
     // Its file names are the accounts' names: for the administrator's eyes only.
     if (!vpn::createFolders(target, 0700)) {
-        alertError("The folder for the client configurations could not be made.", target);
+        alertError("No configuration was exported.", "The folder " + target + " cannot be made.");
         return;
     }
     if (auto installed = gatherInstalledConfiguration()) {
@@ -190,6 +190,9 @@ void KYConfiguratorMain::saveConfigFileForEachUser(Sender)
         }
         if (!failed.empty())
             alertError("Some configuration files could not be written.", failed);
+    } else {
+        alertError("No configuration was exported.",
+                   "The server's settings or accounts could not be read.");
     }
     removeGatheredCopies();
 }
@@ -306,15 +309,18 @@ void KYConfiguratorMain::loadFromFile(Sender)
         alertError("The configuration was not installed.", problem);
         return;
     }
-    if (!acquireRightsFor("install the client configuration's settings on this server")) {
+    if (!acquireRightsFor("install the imported settings, accounts and shared secret")) {
         alertError("The configuration was not installed.", m_privilegeProblem);
         return;
     }
 
+    // The secret first, as a save does: the server never gets files that name a
+    // secret it does not have.
     setSharedSecretValue(*secret->asString());
     if (!setSharedSecret()) {
         alertError("The configuration was not installed.",
                    m_privilegeProblem + " The server's files were left as they were.");
+        readParamSys();
         return;
     }
 
@@ -326,10 +332,14 @@ void KYConfiguratorMain::loadFromFile(Sender)
         vpn::PropertyList::writeFile(dir + "/users.plist", *accounts,
                                      vpn::PropertyList::Format::Xml) &&
         vpn::writeFileAtomically(dir + "/chap-secrets", userArrayToString(*accounts));
-    if (staged)
-        setSysFile();
-    else
+    if (!staged)
         alertError("The configuration could not be staged for installing.");
+    else if (!installStagedFiles())
+        alertError("The configuration could not be installed.",
+                   (m_privilegeProblem.empty() ? std::string("The server's files could not be "
+                                                             "written.")
+                                               : m_privilegeProblem) +
+                       " The server keeps its previous settings.");
 
     readParamSys();
     std::error_code error;

@@ -210,16 +210,10 @@ void KYConfiguratorMain::saveParam(Sender)
                                      vpn::PropertyList::Format::Xml) &&
         vpn::writeFileAtomically(secretsPath, userArrayControllerToString());
 
-    if (staged)
-        setSysFile();
-    else
+    if (!staged)
         m_privilegeProblem =
             "The settings could not be staged in Tarnwick's working folder " + dir + ".";
-
-    // The server's settings file (readable by everyone) now holds what was staged,
-    // or the save failed.
-    const bool installed = staged && vpn::readWholeFile(m_services.paths.map(kRemoteAccessFile)) ==
-                                         vpn::readWholeFile(settingsPath);
+    const bool installed = staged && installStagedFiles();
 
     setStartVPNatStart();
 
@@ -239,6 +233,15 @@ void KYConfiguratorMain::saveParam(Sender)
                                            : m_privilegeProblem) +
                                           " The server keeps its previous settings.");
     }
+}
+
+bool KYConfiguratorMain::installStagedFiles()
+{
+    setSysFile();
+    // The server's settings file (readable by everyone) now holds what was staged,
+    // or the installation failed.
+    return vpn::readWholeFile(m_services.paths.map(kRemoteAccessFile)) ==
+           vpn::readWholeFile(getCurrentDir() + "/com.apple.RemoteAccessServers.plist");
 }
 
 void KYConfiguratorMain::setSysFile()

@@ -1,4 +1,6 @@
-// Tarnwick, the VPN server configurator.
+// Tarnwick, the VPN server configurator: the window, or with a command the same
+// controller without one.
+#include "CommandLine.h"
 #include "ConfiguratorController.h"
 #include "DesktopWorkspace.h"
 #include "KYConfiguratorMain.h"
@@ -10,15 +12,38 @@
 #include "QtScheduler.h"
 #include "SettingsUserDefaults.h"
 #include "StatusMenu.h"
+#include "TerminalPasswordPrompt.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
 
 #include <cstdio>
+#include <iostream>
+
+namespace {
+
+/// A command runs before any Qt application exists: it needs no display and
+/// creates no window.
+int runCommand(const std::vector<std::string> &arguments)
+{
+    tarnwick::ConfiguratorServices services;
+    services.paths = vpn::SystemPaths::fromEnvironment();
+    vpn::SettingsUserDefaults defaults("tarnwick");
+    services.defaults = &defaults;
+    vpn::TerminalPasswordPrompt passwordPrompt(std::cerr);
+    return tarnwick::CommandLine::run(arguments, std::cin, std::cout, std::cerr, services,
+                                      &passwordPrompt);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (tarnwick::CommandLine::wanted(arguments))
+        return runCommand(arguments);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setOrganizationName(QStringLiteral("vpn-suite"));

@@ -52,7 +52,8 @@ std::string builtProgram(const std::string &name)
 }
 
 ProgramResult runProgram(const std::string &program, const std::vector<std::string> &args,
-                         const std::string &input, const std::vector<std::string> &environment)
+                         const std::string &input, const std::vector<std::string> &environment,
+                         const std::function<void(pid_t)> &started)
 {
     // A child that exits without reading its input must not kill the test.
     std::signal(SIGPIPE, SIG_IGN);
@@ -94,6 +95,9 @@ ProgramResult runProgram(const std::string &program, const std::vector<std::stri
         ::close(err[0]);
         throw std::runtime_error("cannot start " + program + ": " + std::strerror(spawned));
     }
+
+    if (started)
+        started(pid);
 
     ProgramResult result;
     std::size_t written = 0;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 struct ProgramResult
 {
@@ -12,9 +15,12 @@ struct ProgramResult
 
 /// Runs program with args (no shell), feeds input to its standard input and
 /// collects both output streams. environment adds or replaces "NAME=value" entries.
+/// `started`, when given, runs with the child's process id before any input is
+/// written: the child is then waiting for its standard input.
 ProgramResult runProgram(const std::string &program, const std::vector<std::string> &args,
                          const std::string &input = {},
-                         const std::vector<std::string> &environment = {});
+                         const std::vector<std::string> &environment = {},
+                         const std::function<void(pid_t)> &started = {});
 
 /// Path of a program built beside the tests (from SUITE_BIN_DIR).
 std::string builtProgram(const std::string &name);

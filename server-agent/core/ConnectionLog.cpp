@@ -25,7 +25,7 @@ constexpr size_t kScanBlock = size_t(1) << 20;
 
 size_t findIn(std::string_view text, size_t from, std::string_view marker)
 {
-    if (from > text.size())
+    if (from > text.size() || text.size() - from < marker.size())
         return npos;
     const void *at = ::memmem(text.data() + from, text.size() - from, marker.data(), marker.size());
     return at ? static_cast<size_t>(static_cast<const char *>(at) - text.data()) : npos;

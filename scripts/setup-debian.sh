@@ -11,6 +11,8 @@ packages=(
   clang libclang-rt-14-dev
   python3 procps psmisc xvfb xauth
   fonts-dejavu-core
+  python3-aiosmtpd
+  xvfb at-spi2-core dbus python3-pyatspi
 )
 
 missing=()

@@ -18,10 +18,11 @@ StateWindow::StateWindow(KYAppDelegate &agent, QWidget *parent) : QWidget(parent
     auto *layout = new QVBoxLayout(this);
     m_state = new QLabel(this);
     m_state->setTextFormat(Qt::PlainText);
-    m_state->setAccessibleName(tr("VPN server state"));
+    // The label's own text is what a screen reader reads out.
+    m_state->setAccessibleDescription(tr("VPN server state"));
     m_address = new QLabel(this);
     m_address->setTextFormat(Qt::PlainText);
-    m_address->setAccessibleName(tr("Public address"));
+    m_address->setAccessibleDescription(tr("Public address"));
     auto *listTitle = new QLabel(tr("&Active connections:"), this);
     m_connections = new QListWidget(this);
     m_connections->setAccessibleName(tr("Active connections"));

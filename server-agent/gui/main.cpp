@@ -58,6 +58,24 @@ int runTray(int argc, char **argv, const vpn::SystemPaths &paths)
         agent.menuWillOpen();
     }
 
+    // --screenshot FILE: pictures of the windows once the first ticks have run.
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype shotAt = arguments.indexOf(QStringLiteral("--screenshot"));
+    if (shotAt >= 0 && shotAt + 1 < arguments.size()) {
+        const QString file = arguments.at(shotAt + 1);
+        QTimer::singleShot(2500, &app, [&agent, &stateWindow, &settingsWindow, file] {
+            agent.showWindowSettings();
+            bool saved = settingsWindow &&
+                         settingsWindow->grab().save(QString(file).replace(
+                             QStringLiteral(".png"), QStringLiteral("-settings.png")));
+            if (stateWindow)
+                saved = stateWindow->grab().save(file) && saved;
+            std::fprintf(saved ? stdout : stderr, "%s %s\n",
+                         saved ? "Screenshots saved beside" : "Could not save", qPrintable(file));
+            QApplication::exit(saved ? 0 : 1);
+        });
+    }
+
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&agent] {
         agent.applicationWillTerminate();
     });

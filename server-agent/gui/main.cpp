@@ -7,6 +7,7 @@
 #include "QtAlerts.h"
 #include "QtScheduler.h"
 #include "SettingsWindow.h"
+#include "SingleInstance.h"
 #include "StateWindow.h"
 
 #include <QApplication>
@@ -33,6 +34,13 @@ int runTray(int argc, char **argv, const vpn::SystemPaths &paths)
     QApplication::setOrganizationName(QStringLiteral("vpn-suite"));
     // Closing the settings window leaves the agent running; Quit ends it.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // One agent per user (and per sandbox): a second start brings the first forward.
+    vpn::SingleInstance instance(QStringLiteral("brisken:") + QString::fromStdString(paths.root()));
+    if (!instance.tryBecomePrimary()) {
+        std::fputs("Brisken is already running; it was asked to show its windows.\n", stdout);
+        return 0;
+    }
 
     brisken::PlatformServices platform(paths);
     vpn::QtScheduler scheduler;
@@ -75,6 +83,16 @@ int runTray(int argc, char **argv, const vpn::SystemPaths &paths)
             QApplication::exit(saved ? 0 : 1);
         });
     }
+
+    QObject::connect(&instance, &vpn::SingleInstance::showRequested, &app,
+                     [&agent, &stateWindow] {
+                         if (stateWindow) {
+                             stateWindow->show();
+                             stateWindow->raise();
+                             stateWindow->activateWindow();
+                         }
+                         agent.showWindowSettings();
+                     });
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&agent] {
         agent.applicationWillTerminate();

@@ -9,11 +9,14 @@
 #include "ProcessHelpers.h"
 #include "SettingsWindow.h"
 #include "SimulatorSandbox.h"
+#include "SingleInstance.h"
 #include "StatusTrayIcon.h"
 #include "ui_KYSettingsController.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -232,6 +235,29 @@ TEST(TrayIconTest, CountIsDrawnOntoThePicture)
     for (const char *name : {"VPNServerOff.png", "VPNServerOn.png", "VPNServerActive1.png",
                              "VPNServerActive2.png", "VPNServerActive3.png", "VPNServerActive4.png"})
         EXPECT_FALSE(QPixmap(QStringLiteral(":/brisken/") + QString::fromLatin1(name)).isNull()) << name;
+}
+
+TEST(SingleInstanceTest, ASecondStartAsksTheFirstToShowItself)
+{
+    const QString key = QStringLiteral("brisken-test:") + QString::number(::getpid());
+    vpn::SingleInstance first(key);
+    ASSERT_TRUE(first.tryBecomePrimary());
+    QSignalSpy shown(&first, &vpn::SingleInstance::showRequested);
+
+    // Another process with the same key is refused and wakes the first.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        vpn::SingleInstance second(key);
+        ::_exit(second.tryBecomePrimary() ? 1 : 0);
+    }
+    EXPECT_EQ(simtest::waitForExit(child), 0);
+    EXPECT_TRUE(shown.wait(5000));
+
+    // Another key is another program.
+    vpn::SingleInstance other(key + QStringLiteral("-other"));
+    EXPECT_TRUE(other.tryBecomePrimary());
+    QFile::remove(first.lockFilePath());
+    QFile::remove(other.lockFilePath());
 }
 
 } // namespace

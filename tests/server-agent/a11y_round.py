@@ -88,6 +88,12 @@ with tempfile.TemporaryDirectory() as work:
         check("from the screen reader" not in open(ini).read(), "no password in the settings file")
         check("from the screen reader" not in a11y.texts(app), "the password is not readable on the screen")
 
+        second = subprocess.run([bin_dir + "/brisken", "--system-root", root], env=env,
+                                capture_output=True, timeout=30)
+        check(second.returncode == 0 and b"already running" in second.stdout,
+              "a second start hands over to the running agent and ends")
+        check(agent.poll() is None, "the first agent keeps running")
+
         a11y.act(a11y.find(app, "Quit"))
         check(agent.wait(timeout=10) == 0, "Quit ends the agent the first time")
         check(os.path.exists(root + "/" + work.lstrip("/") + "/config/autostart/brisken.desktop")

@@ -126,8 +126,8 @@ std::string SmtpMailSender::composeMessage(const MailMessage &message)
         holdsControlCharacters(message.recipient))
         return {};
     std::random_device random;
-    const std::string messageId = std::to_string(std::time(nullptr)) + "." +
-                                  std::to_string(random()) + "@brisken.invalid";
+    const std::string messageId =
+        std::to_string(std::time(nullptr)) + "." + std::to_string(random()) + "@brisken.invalid";
     std::string text;
     text += "Date: " + rfc2822Date() + "\r\n";
     text += "From: " + message.sender + "\r\n";
@@ -167,8 +167,8 @@ MailResult SmtpMailSender::send(const MailMessage &message, const SmtpServer &se
         return result;
     }
     const bool tls = server.security == SmtpSecurity::Tls;
-    const std::string url = std::string(tls ? "smtps://" : "smtp://") + server.host + ":" +
-                            std::to_string(server.port);
+    const std::string url =
+        std::string(tls ? "smtps://" : "smtp://") + server.host + ":" + std::to_string(server.port);
     std::unique_ptr<curl_slist, ListDeleter> recipients(
         curl_slist_append(nullptr, ("<" + message.recipient + ">").c_str()));
     const std::string from = "<" + message.sender + ">";

@@ -50,7 +50,9 @@ SingleInstance::SingleInstance(const QString &applicationKey, QObject *parent) :
 {
     // The key may hold a path: the file is named by its hash.
     const QByteArray hash =
-        QCryptographicHash::hash(applicationKey.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+        QCryptographicHash::hash(applicationKey.toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
     m_lockPath = runtimeFolder() + QStringLiteral("/single-instance-") + QString::fromLatin1(hash) +
                  QStringLiteral(".lock");
 }

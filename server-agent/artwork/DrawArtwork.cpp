@@ -96,7 +96,8 @@ int main(int argc, char **argv)
         QImage active = blank();
         QPainter painter(&active);
         painter.setRenderHint(QPainter::Antialiasing);
-        drawRack(painter, QColor(15, 131, 39), frame % 2 ? QColor(180, 255, 120) : QColor(90, 200, 60));
+        drawRack(painter, QColor(15, 131, 39),
+                 frame % 2 ? QColor(180, 255, 120) : QColor(90, 200, 60));
         drawSignal(painter, QColor(15, 131, 39), frame);
         painter.end();
         ok = save(active, folder, QStringLiteral("VPNServerActive%1.png").arg(frame)) && ok;

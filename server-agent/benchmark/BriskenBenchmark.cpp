@@ -89,8 +89,7 @@ std::string connectionLines(int second, const std::string &address, const std::s
     text += pppStamp(second) + "remote IP address " + address + "\n";
     text += pppStamp(second) + (pptp ? "PPTP" : "L2TP") + " connection established.\n";
     if (hangUp)
-        text += stamp(second + 600) + "   --> Client with address = " + address +
-                " has hungup\n";
+        text += stamp(second + 600) + "   --> Client with address = " + address + " has hungup\n";
     return text;
 }
 
@@ -109,14 +108,16 @@ void writeLog(const fs::path &path, size_t totalMb, size_t tailMb,
     while (written + chunk.size() < total) {
         if (written >= tailStart && nextActive < active.size() &&
             written >= tailStart + nextActive * activeGap) {
-            chunk += connectionLines(second, active[nextActive], "user" + std::to_string(nextActive),
-                                     nextActive % 3 == 0, false);
+            chunk +=
+                connectionLines(second, active[nextActive], "user" + std::to_string(nextActive),
+                                nextActive % 3 == 0, false);
             ++nextActive;
         } else {
             // Earlier clients: the same pool of addresses, long gone.
             const int client = second % 200;
-            chunk += connectionLines(second, "10.0." + std::to_string(client / 100) + "." +
-                                                 std::to_string(client % 100 + 2),
+            chunk += connectionLines(second,
+                                     "10.0." + std::to_string(client / 100) + "." +
+                                         std::to_string(client % 100 + 2),
                                      "old" + std::to_string(client), client % 2, true);
         }
         ++second;
@@ -170,8 +171,8 @@ int benchmarkMenu(const fs::path &work, size_t logMb)
 
         const auto naiveStart = Clock::now();
         std::vector<std::string> naiveLines;
-        for (const std::string &address : brisken::activeAddresses(
-                 brisken::activeRoutesText(routes.numericListing()))) {
+        for (const std::string &address :
+             brisken::activeAddresses(brisken::activeRoutesText(routes.numericListing()))) {
             const auto r = brisken::reference::naiveRecord(logPath, address);
             naiveLines.push_back(
                 brisken::escapedForDisplay(r[0] + " | " + r[1] + " | " + r[2] + " | " + r[3]));
@@ -289,7 +290,8 @@ int main(int argc, char **argv)
         else if (arg == "menu" || arg == "tick" || arg == "all")
             what = arg;
         else {
-            std::fprintf(stderr, "usage: brisken-benchmark [menu|tick|all] [--log-mb N] [--work DIR]\n");
+            std::fprintf(stderr,
+                         "usage: brisken-benchmark [menu|tick|all] [--log-mb N] [--work DIR]\n");
             return 2;
         }
     }

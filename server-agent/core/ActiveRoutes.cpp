@@ -53,7 +53,8 @@ std::vector<std::string> activeAddresses(std::string_view routesText)
     size_t start = 0;
     for (;;) {
         const size_t end = rest.find(';', start);
-        addresses.emplace_back(rest.substr(start, end == std::string_view::npos ? end : end - start));
+        addresses.emplace_back(
+            rest.substr(start, end == std::string_view::npos ? end : end - start));
         if (end == std::string_view::npos)
             break;
         start = end + 1;

@@ -49,8 +49,7 @@ std::string_view lineAt(std::string_view text, size_t start)
 class AnchorSearch
 {
 public:
-    explicit AnchorSearch(const std::vector<std::string> &addresses)
-        : m_anchors(addresses.size())
+    explicit AnchorSearch(const std::vector<std::string> &addresses) : m_anchors(addresses.size())
     {
         for (size_t i = 0; i < addresses.size(); ++i) {
             // A line break in an address can never stand inside one line: such an
@@ -206,8 +205,8 @@ bool readAt(int fd, std::string &buffer, size_t size, off_t offset)
     buffer.resize(size);
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(fd, buffer.data() + done, size - done,
-                                  offset + static_cast<off_t>(done));
+        const ssize_t n =
+            ::pread(fd, buffer.data() + done, size - done, offset + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -221,15 +220,16 @@ bool readAt(int fd, std::string &buffer, size_t size, off_t offset)
 
 ConnectionLog::ConnectionLog(std::string path) : m_path(std::move(path)) {}
 
-std::vector<ConnectionRecord> ConnectionLog::recordsInText(std::string_view log,
-                                                           const std::vector<std::string> &addresses)
+std::vector<ConnectionRecord>
+ConnectionLog::recordsInText(std::string_view log, const std::vector<std::string> &addresses)
 {
     AnchorSearch anchors(addresses);
     anchors.scan(log, 0, 0, log.size());
     return buildRecords(log, addresses, anchors.anchorStarts());
 }
 
-std::vector<ConnectionRecord> ConnectionLog::records(const std::vector<std::string> &addresses) const
+std::vector<ConnectionRecord>
+ConnectionLog::records(const std::vector<std::string> &addresses) const
 {
     if (addresses.empty())
         return {};

@@ -118,8 +118,7 @@ std::string KYAppDelegate::stateInWords() const
         return "VPN server is on, no active connections";
     if (m_serverState.connections == 1)
         return "VPN server is on, 1 active connection";
-    return "VPN server is on, " + std::to_string(m_serverState.connections) +
-           " active connections";
+    return "VPN server is on, " + std::to_string(m_serverState.connections) + " active connections";
 }
 
 void KYAppDelegate::updateToolTip()

@@ -29,9 +29,8 @@ KYAppDelegate::TimePoint KYAppDelegate::getNewTimeRefresh() const
     if (!(ahead > -kLongestInterval))
         ahead = -kLongestInterval;
     ahead = std::min(ahead, kLongestInterval);
-    return m_services.clock->now() +
-           std::chrono::duration_cast<vpn::Clock::TimePoint::duration>(
-               std::chrono::duration<double>(ahead));
+    return m_services.clock->now() + std::chrono::duration_cast<vpn::Clock::TimePoint::duration>(
+                                         std::chrono::duration<double>(ahead));
 }
 
 void KYAppDelegate::controlIpAddress()
@@ -120,8 +119,7 @@ vpn::MailResult KYAppDelegate::sendEmailMessage(const std::string &address)
     message.subject = "VPN Server IP";
     message.content = "VPN Server IP: " + address;
     message.sender = m_services.defaults->stringForKey(defaultkey::outEmailAddress).value_or("");
-    message.recipient =
-        m_services.defaults->stringForKey(defaultkey::inEmailAddress).value_or("");
+    message.recipient = m_services.defaults->stringForKey(defaultkey::inEmailAddress).value_or("");
     vpn::MailResult result;
     if (m_services.mail)
         result = m_services.mail->send(message, smtpServer());

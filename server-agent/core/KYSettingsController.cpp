@@ -19,17 +19,15 @@ KYSettingsController::KYSettingsController(KYAppDelegate &agent) : m_agent(agent
 
     sendEmail.setState(defaults.boolForKey(defaultkey::sendEmail) ? 1 : 0);
     m_listeners.emplace_back(&sendEmail, sendEmail.addListener([this, &defaults] {
-                                 defaults.setBool(defaultkey::sendEmail, sendEmail.isOn());
-                             }));
+        defaults.setBool(defaultkey::sendEmail, sendEmail.isOn());
+    }));
 
     if (vpn::SecretFile *secret = agent.services().smtpPassword) {
         smtpPassword.setStringValue(secret->read().value_or(""));
         m_listeners.emplace_back(&smtpPassword, smtpPassword.addListener([this, secret] {
-                                     if (!secret->write(smtpPassword.stringValue()))
-                                         mailStatus.setStringValue(
-                                             "The password could not be stored in " +
-                                             secret->path());
-                                 }));
+            if (!secret->write(smtpPassword.stringValue()))
+                mailStatus.setStringValue("The password could not be stored in " + secret->path());
+        }));
     } else {
         smtpPassword.setEnabled(false);
     }
@@ -47,8 +45,8 @@ void KYSettingsController::bindText(vpn::TextField &field, const char *key,
     vpn::UserDefaults &defaults = *m_agent.services().defaults;
     field.setStringValue(defaults.stringForKey(key).value_or(fallback));
     m_listeners.emplace_back(&field, field.addListener([&field, &defaults, key] {
-                                 defaults.setString(key, field.stringValue());
-                             }));
+        defaults.setString(key, field.stringValue());
+    }));
 }
 
 void KYSettingsController::storeInterval()

@@ -33,10 +33,11 @@ namespace {
 size_t sequenceLength(std::string_view text, size_t at)
 {
     const auto lead = static_cast<unsigned char>(text[at]);
-    size_t length = lead < 0x80 ? 1 : lead >= 0xf0 && lead < 0xf5 ? 4
-                                  : lead >= 0xe0                  ? 3
-                                  : lead >= 0xc2                  ? 2
-                                                                  : 1;
+    size_t length = lead < 0x80                   ? 1
+                    : lead >= 0xf0 && lead < 0xf5 ? 4
+                    : lead >= 0xe0                ? 3
+                    : lead >= 0xc2                ? 2
+                                                  : 1;
     if (at + length > text.size())
         return 1;
     for (size_t i = 1; i < length; ++i) {

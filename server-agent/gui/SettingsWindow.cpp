@@ -34,8 +34,8 @@ SettingsWindow::SettingsWindow(KYSettingsController &controller, QWidget *parent
 
     // The security choice is a text holder ("none", "starttls", "tls").
     auto showSecurity = [this] {
-        const int index = kSecurityNames.indexOf(
-            QString::fromStdString(m_controller.smtpSecurity.stringValue()));
+        const int index =
+            kSecurityNames.indexOf(QString::fromStdString(m_controller.smtpSecurity.stringValue()));
         m_ui->smtpSecurity->setCurrentIndex(index < 0 ? 0 : index);
     };
     showSecurity();
@@ -45,8 +45,9 @@ SettingsWindow::SettingsWindow(KYSettingsController &controller, QWidget *parent
             m_controller.smtpSecurity.setStringValue(kSecurityNames[index].toStdString());
     });
 
-    connect(m_ui->timeIntervalTextField, &QLineEdit::editingFinished, this,
-            [this] { m_controller.controlTextShouldEndEditing(&m_controller.timeIntervalTextField); });
+    connect(m_ui->timeIntervalTextField, &QLineEdit::editingFinished, this, [this] {
+        m_controller.controlTextShouldEndEditing(&m_controller.timeIntervalTextField);
+    });
     connect(m_ui->sendTestMail, &QPushButton::clicked, this,
             [this] { m_controller.sendEmailMessageTest(m_ui->sendTestMail); });
 }

@@ -73,9 +73,9 @@ int runTray(int argc, char **argv, const vpn::SystemPaths &paths)
         const QString file = arguments.at(shotAt + 1);
         QTimer::singleShot(2500, &app, [&agent, &stateWindow, &settingsWindow, file] {
             agent.showWindowSettings();
-            bool saved = settingsWindow &&
-                         settingsWindow->grab().save(QString(file).replace(
-                             QStringLiteral(".png"), QStringLiteral("-settings.png")));
+            bool saved =
+                settingsWindow && settingsWindow->grab().save(QString(file).replace(
+                                      QStringLiteral(".png"), QStringLiteral("-settings.png")));
             if (stateWindow)
                 saved = stateWindow->grab().save(file) && saved;
             std::fprintf(saved ? stdout : stderr, "%s %s\n",
@@ -84,19 +84,17 @@ int runTray(int argc, char **argv, const vpn::SystemPaths &paths)
         });
     }
 
-    QObject::connect(&instance, &vpn::SingleInstance::showRequested, &app,
-                     [&agent, &stateWindow] {
-                         if (stateWindow) {
-                             stateWindow->show();
-                             stateWindow->raise();
-                             stateWindow->activateWindow();
-                         }
-                         agent.showWindowSettings();
-                     });
-
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&agent] {
-        agent.applicationWillTerminate();
+    QObject::connect(&instance, &vpn::SingleInstance::showRequested, &app, [&agent, &stateWindow] {
+        if (stateWindow) {
+            stateWindow->show();
+            stateWindow->raise();
+            stateWindow->activateWindow();
+        }
+        agent.showWindowSettings();
     });
+
+    QObject::connect(&app, &QCoreApplication::aboutToQuit,
+                     [&agent] { agent.applicationWillTerminate(); });
     const int status = app.exec();
     // Windows go before the holders they are bound to.
     stateWindow.reset();

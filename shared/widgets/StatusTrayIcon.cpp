@@ -77,7 +77,7 @@ void StatusTrayIcon::update()
     setIcon(iconFor(title, QString::fromStdString(m_item.titleColor()),
                     QString::fromStdString(m_item.imageName())));
     const QString words = QString::fromStdString(m_item.toolTip());
-    setToolTip(!words.isEmpty()      ? words
+    setToolTip(!words.isEmpty()            ? words
                : title.trimmed().isEmpty() ? QCoreApplication::applicationName()
                                            : title);
     if (m_item.exists() && !isVisible())

@@ -19,7 +19,7 @@ TEST(ProcProcessListTest, NamesComeFromEachProcessCommFile)
     testsupport::TempDir proc;
     testsupport::writeFile(proc.path() / "1/comm", "systemd\n");
     testsupport::writeFile(proc.path() / "812/comm", "vpndx\n");
-    testsupport::writeFile(proc.path() / "self/comm", "vpnd\n"); // not a pid folder
+    testsupport::writeFile(proc.path() / "self/comm", "vpnd\n");        // not a pid folder
     testsupport::writeFile(proc.path() / "900/status", "Name: vpnd\n"); // gone, no comm
     const vpn::ProcProcessList list(proc.str());
     EXPECT_TRUE(list.hasProcessNameContaining("vpnd"));
@@ -28,8 +28,8 @@ TEST(ProcProcessListTest, NamesComeFromEachProcessCommFile)
     EXPECT_FALSE(list.hasProcessNameContaining("sshd"));
     EXPECT_EQ(list.commandName(812), "vpndx");
     EXPECT_EQ(list.commandName(900), std::nullopt);
-    EXPECT_FALSE(vpn::ProcProcessList((proc.path() / "missing").string())
-                     .hasProcessNameContaining("vpnd"));
+    EXPECT_FALSE(
+        vpn::ProcProcessList((proc.path() / "missing").string()).hasProcessNameContaining("vpnd"));
 }
 
 TEST(PidFileProcessListTest, OnlyTheProcessHoldingTheLockCounts)

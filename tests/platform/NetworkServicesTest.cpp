@@ -49,9 +49,9 @@ TEST(CurlHttpClientTest, FetchesAPageFromALoopbackServer)
     testsupport::TempDir site;
     fs::copy_file(fixturesDir() / "network/azure-docs_aks_egress_checkip_dyndns_reply.html",
                   site.path() / "ip.html");
-    testsupport::LoopbackServer server(
-        {"/usr/bin/python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", site.str(), "0"},
-        " port ");
+    testsupport::LoopbackServer server({"/usr/bin/python3", "-u", "-m", "http.server", "--bind",
+                                        "127.0.0.1", "--directory", site.str(), "0"},
+                                       " port ");
     ASSERT_TRUE(server.running());
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
 
@@ -83,7 +83,8 @@ class SmtpTest : public ::testing::Test
 protected:
     void startServer(std::vector<std::string> extra = {})
     {
-        std::vector<std::string> args{"/usr/bin/python3", (sourceDir() / "tests/platform/smtp_server.py").string(),
+        std::vector<std::string> args{"/usr/bin/python3",
+                                      (sourceDir() / "tests/platform/smtp_server.py").string(),
                                       "--out", received.string()};
         args.insert(args.end(), extra.begin(), extra.end());
         server = std::make_unique<testsupport::LoopbackServer>(args, "PORT ");
@@ -166,8 +167,8 @@ TEST_F(SmtpTest, ServerDownAndBadSettingsAreReported)
 
 TEST(SmtpMessageTest, BodyLinesEndInCrLfAndNonAsciiSubjectsAreEncoded)
 {
-    const std::string text =
-        vpn::SmtpMailSender::composeMessage({"Adresse geändert", "one\ntwo\r\nthree", "a@b", "c@d"});
+    const std::string text = vpn::SmtpMailSender::composeMessage(
+        {"Adresse geändert", "one\ntwo\r\nthree", "a@b", "c@d"});
     EXPECT_NE(text.find("Subject: =?UTF-8?Q?Adresse=20ge=C3=A4ndert?=\r\n"), std::string::npos)
         << text;
     EXPECT_NE(text.find("\r\n\r\none\r\ntwo\r\nthree\r\n"), std::string::npos) << text;

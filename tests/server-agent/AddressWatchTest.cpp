@@ -43,7 +43,8 @@ TEST(AddressWatchTest, IntervalDecidesWhichTicksCheck)
         {"0", {}},
         {"-5", {}},
         // Due 2 seconds after each check: every tick checks.
-        {"2", [] {
+        {"2",
+         [] {
              std::vector<int> all;
              for (int i = 1; i <= 40; ++i)
                  all.push_back(i);
@@ -295,9 +296,9 @@ TEST(PublicAddressTest, ReplyIsCutBetweenMarkerSeparatorAndNextTag)
         {"Address:x192.0.2.7<", "192.0.2.7"}, // any one separator is skipped
         {"Address:  192.0.2.7 <", " 192.0.2.7 "},
         {"no marker here <b>", ""},
-        {"Address:", ""},             // the marker ends the text
-        {"Address: 192.0.2.7", ""},   // no tag follows
-        {"Address: \xff\xfe<", ""},   // not UTF-8 text
+        {"Address:", ""},           // the marker ends the text
+        {"Address: 192.0.2.7", ""}, // no tag follows
+        {"Address: \xff\xfe<", ""}, // not UTF-8 text
         {"", ""},
     };
     for (const auto &c : cases) {

@@ -40,8 +40,8 @@ const std::string kHeader = "#Start-Date: 2011-09-22 12:50:00 CEST\n"
                             "2011-09-22 12:50:00 CEST\tServer 'com.apple.ppp.l2tp' starting...\n"
                             "2011-09-22 12:50:00 CEST\tListening for connections...\n";
 
-std::string connection(const std::string &time, const std::string &address,
-                       const std::string &user, const std::string &label)
+std::string connection(const std::string &time, const std::string &address, const std::string &user,
+                       const std::string &label)
 {
     return given(time, address) + authenticated(time, user) + established(time, label);
 }
@@ -86,10 +86,10 @@ TEST(RoutingTableTest, FilterPrintsWhatTheShellPipelinePrints)
     const std::vector<std::string> listings{
         agenttest::routingListing({"10.0.0.2", "10.0.0.3", "192.168.1.150"}),
         agenttest::routingListing({}),
-        "default\tppp0\n",                        // tabs separate fields too
+        "default\tppp0\n",                         // tabs separate fields too
         "   default    10.0.0.4   UH   ppp3   \n", // leading and trailing blanks
-        "defaultppp\n",                           // one field: an empty second column
-        "default 10.0.0.7 ppp1",                  // last line without a line feed
+        "defaultppp\n",                            // one field: an empty second column
+        "default 10.0.0.7 ppp1",                   // last line without a line feed
         "ppp default\nPPP Default 10.0.0.8\nx default-ppp y z\n",
         "",
     };
@@ -122,8 +122,8 @@ TEST(ConnectionRecordTest, EdgeCasesOfTheSearches)
     };
     const std::vector<Case> cases{
         {"the later of two connections with the same address is the anchor",
-         kHeader + connection("10:00:00", "10.0.0.2", "alice", "L2TP") + hungUp("10:30:00", "10.0.0.2") +
-             connection("11:00:00", "10.0.0.2", "carol", "PPTP"),
+         kHeader + connection("10:00:00", "10.0.0.2", "alice", "L2TP") +
+             hungUp("10:30:00", "10.0.0.2") + connection("11:00:00", "10.0.0.2", "carol", "PPTP"),
          "10.0.0.2",
          {"carol", "10.0.0.2", "PPTP", "2011-09-22 11:00:00"}},
         {"10.0.0.5 also finds a later 10.0.0.51 (plain substring)",
@@ -157,7 +157,9 @@ TEST(ConnectionRecordTest, EdgeCasesOfTheSearches)
          "10.0.0.2",
          {"dave", "10.0.0.2", "", "Address given to cl"}},
         {"a short anchor line",
-         "Address given to client = 1\n", "1", {"", "1", "", "Address given to cl"}},
+         "Address given to client = 1\n",
+         "1",
+         {"", "1", "", "Address given to cl"}},
         {"a lone empty address finds the latest address line",
          kHeader + connection("10:00:00", "10.0.0.2", "alice", "L2TP") +
              connection("10:01:00", "10.0.0.3", "bob", "PPTP"),
@@ -246,8 +248,8 @@ TEST(ConnectionRecordTest, ReadingALargeLogFromItsEndAgreesWithThePlainReading)
     // Over 20 MB: the backward reading needs several windows; one address only
     // stands near the start, one is missing, one is in the last lines.
     std::string log = kHeader + connection("09:00:00", "10.0.0.7", "early", "PPTP");
-    const std::string filler = connection("09:30:00", "10.0.0.200", "filler", "L2TP") +
-                               hungUp("09:40:00", "10.0.0.200");
+    const std::string filler =
+        connection("09:30:00", "10.0.0.200", "filler", "L2TP") + hungUp("09:40:00", "10.0.0.200");
     while (log.size() < (size_t(21) << 20))
         log += filler;
     log += connection("12:00:00", "10.0.0.2", "alice", "L2TP") + hungUp("12:01:00", "10.0.0.7");

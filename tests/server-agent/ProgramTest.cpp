@@ -1,7 +1,7 @@
 // The agent end to end: the real program and the real services against the daemon
 // simulator in a sandbox root, and the tray menu and settings window offscreen.
-#include "AgentTray.h"
 #include "AgentTestSupport.h"
+#include "AgentTray.h"
 #include "KYSettingsController.h"
 #include "LoopbackServer.h"
 #include "PidFile.h"
@@ -14,8 +14,8 @@
 #include "ui_KYSettingsController.h"
 
 #include <QAction>
-#include <QMenu>
 #include <QFile>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -59,10 +59,7 @@ protected:
         return simtest::runProgram({(simtest::binDir() / "brisken").string(), command,
                                     "--system-root", sandbox.root.str()});
     }
-    std::vector<std::string> lines(const std::string &text)
-    {
-        return simtest::splitLines(text);
-    }
+    std::vector<std::string> lines(const std::string &text) { return simtest::splitLines(text); }
 
     simtest::Sandbox sandbox;
 };
@@ -83,7 +80,8 @@ TEST_F(AgentProgramTest, CommandLineAndTrayShowTheSimulatorsTwoClients)
     EXPECT_EQ(connections.exitCode, 0) << connections.err;
     const auto printed = lines(connections.out);
     ASSERT_EQ(printed.size(), 2u) << connections.out;
-    const std::regex form(R"(^(alice|bob) \| 192\.168\.1\.15\d \| L2TP \| \d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)");
+    const std::regex form(
+        R"(^(alice|bob) \| 192\.168\.1\.15\d \| L2TP \| \d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)");
     for (const auto &line : printed)
         EXPECT_TRUE(std::regex_match(line, form)) << line;
     EXPECT_EQ(printed[0].substr(0, 6), "alice ");
@@ -111,16 +109,19 @@ TEST_F(AgentProgramTest, CommandLineAndTrayShowTheSimulatorsTwoClients)
 TEST_F(AgentProgramTest, CheckAddressFetchesMailsAChangeOnceAndReportsAFailedMail)
 {
     testsupport::TempDir site;
-    fs::copy_file(simtest::fixturesDir() / "network/azure-docs_aks_egress_checkip_dyndns_reply.html",
+    fs::copy_file(simtest::fixturesDir() /
+                      "network/azure-docs_aks_egress_checkip_dyndns_reply.html",
                   site.path() / "ip.html");
     testsupport::LoopbackServer web({"/usr/bin/python3", "-u", "-m", "http.server", "--bind",
                                      "127.0.0.1", "--directory", site.str(), "0"},
                                     " port ");
     ASSERT_TRUE(web.running());
     const fs::path received = site.path() / "mail.jsonl";
-    const fs::path smtpScript = fs::path(std::getenv("SUITE_SOURCE_DIR")) / "tests/platform/smtp_server.py";
+    const fs::path smtpScript =
+        fs::path(std::getenv("SUITE_SOURCE_DIR")) / "tests/platform/smtp_server.py";
     auto mailServer = std::make_unique<testsupport::LoopbackServer>(
-        std::vector<std::string>{"/usr/bin/python3", smtpScript.string(), "--out", received.string()},
+        std::vector<std::string>{"/usr/bin/python3", smtpScript.string(), "--out",
+                                 received.string()},
         "PORT ");
     ASSERT_TRUE(mailServer->running());
 
@@ -163,9 +164,9 @@ TEST_F(AgentProgramTest, CheckAddressFetchesMailsAChangeOnceAndReportsAFailedMai
 
 TEST(AgentCommandLineTest, UsageErrorsExitWithTwo)
 {
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"status", "connections"}, {"status", "--bogus"},
-          {"connections", "--system-root"}}) {
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"status", "connections"},
+                                                 {"status", "--bogus"},
+                                                 {"connections", "--system-root"}}) {
         std::vector<std::string> full{(simtest::binDir() / "brisken").string()};
         full.insert(full.end(), args.begin(), args.end());
         const auto run = simtest::runProgram(full);
@@ -210,7 +211,8 @@ TEST(SettingsWindowTest, WidgetsAndHoldersFollowEachOther)
     ui.inEmailAddress->setText(QStringLiteral("admin@example.org"));
     rig.mail.failWith = "cannot reach the mail server";
     QTest::mouseClick(ui.sendTestMail, Qt::LeftButton);
-    EXPECT_EQ(ui.mailStatus->text(), QStringLiteral("Test mail not sent: cannot reach the mail server"));
+    EXPECT_EQ(ui.mailStatus->text(),
+              QStringLiteral("Test mail not sent: cannot reach the mail server"));
 
     // Closing stores the interval too; showing again brings the same window back.
     rig.defaults.setString("timeRefresh", "45");
@@ -226,15 +228,19 @@ TEST(SettingsWindowTest, WidgetsAndHoldersFollowEachOther)
 TEST(TrayIconTest, CountIsDrawnOntoThePicture)
 {
     const QString picture = QStringLiteral(":/brisken/VPNServerActive1.png");
-    const QImage plain = vpn::StatusTrayIcon::iconFor(QStringLiteral(" "), {}, picture)
-                             .pixmap(64, 64).toImage();
-    const QImage counted = vpn::StatusTrayIcon::iconFor(QStringLiteral("3"), QStringLiteral("#0f8327"), picture)
-                               .pixmap(64, 64).toImage();
+    const QImage plain =
+        vpn::StatusTrayIcon::iconFor(QStringLiteral(" "), {}, picture).pixmap(64, 64).toImage();
+    const QImage counted =
+        vpn::StatusTrayIcon::iconFor(QStringLiteral("3"), QStringLiteral("#0f8327"), picture)
+            .pixmap(64, 64)
+            .toImage();
     EXPECT_FALSE(plain.isNull());
     EXPECT_NE(plain, counted);
-    for (const char *name : {"VPNServerOff.png", "VPNServerOn.png", "VPNServerActive1.png",
-                             "VPNServerActive2.png", "VPNServerActive3.png", "VPNServerActive4.png"})
-        EXPECT_FALSE(QPixmap(QStringLiteral(":/brisken/") + QString::fromLatin1(name)).isNull()) << name;
+    for (const char *name :
+         {"VPNServerOff.png", "VPNServerOn.png", "VPNServerActive1.png", "VPNServerActive2.png",
+          "VPNServerActive3.png", "VPNServerActive4.png"})
+        EXPECT_FALSE(QPixmap(QStringLiteral(":/brisken/") + QString::fromLatin1(name)).isNull())
+            << name;
 }
 
 TEST(SingleInstanceTest, ASecondStartAsksTheFirstToShowItself)

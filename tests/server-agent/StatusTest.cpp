@@ -48,7 +48,11 @@ TEST(StatusItemTest, EachStateShowsItsPictureTitleAndWords)
     const std::vector<Case> cases{
         {{"launchd", "sshd"}, {"10.0.0.2"}, "VPNServerOff.png", " ", "", "VPN server is off"},
         {{"vpnd"}, {}, "VPNServerOn.png", " ", "", "VPN server is on, no active connections"},
-        {{"vpnd"}, {"10.0.0.2"}, "VPNServerActive1.png", "1", "#0f8327",
+        {{"vpnd"},
+         {"10.0.0.2"},
+         "VPNServerActive1.png",
+         "1",
+         "#0f8327",
          "VPN server is on, 1 active connection"},
         {{"sshd", "vpndx"},
          {"10.0.0.2", "10.0.0.3", "10.0.0.4"},

@@ -16,8 +16,8 @@ public:
     void set(TimePoint when) { m_now = when; }
     void advance(double seconds)
     {
-        m_now += std::chrono::duration_cast<TimePoint::duration>(
-            std::chrono::duration<double>(seconds));
+        m_now +=
+            std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(seconds));
     }
 
 private:

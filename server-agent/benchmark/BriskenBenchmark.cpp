@@ -137,9 +137,10 @@ void writeLog(const fs::path &path, size_t totalMb, size_t tailMb,
 int benchmarkMenu(const fs::path &work, size_t logMb)
 {
     std::vector<std::string> active;
-    // The active clients have addresses of their own; some old ones share a prefix.
+    // The active clients' addresses are all of one length, so that none finds
+    // another's line by the substring rule and each anchor is its own.
     for (int i = 0; i < 128; ++i)
-        active.push_back("10.0." + std::to_string(i / 100) + "." + std::to_string(i % 100 + 2));
+        active.push_back("10.0.1." + std::to_string(100 + i));
 
     vpn::MemoryUserDefaults defaults;
     ListingRoutes routes;
@@ -185,7 +186,9 @@ int benchmarkMenu(const fs::path &work, size_t logMb)
         std::printf("  naive: %.0f ms (one run)\n", naive);
         std::printf("  ratio: %.0f times faster; menu lines identical: %s\n", naive / ours[10],
                     same ? "yes" : "NO");
-        std::printf("  first line: %s\n", fastLines.empty() ? "" : fastLines.front().c_str());
+        std::printf("  first line: %s\n  last line:  %s\n",
+                    fastLines.empty() ? "" : fastLines.front().c_str(),
+                    fastLines.empty() ? "" : fastLines.back().c_str());
         if (!same)
             return 1;
     }

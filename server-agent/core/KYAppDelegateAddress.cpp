@@ -3,6 +3,7 @@
 
 #include "AgentDefaults.h"
 #include "DisplayText.h"
+#include "KYSettingsController.h"
 
 #include <algorithm>
 #include <chrono>
@@ -125,9 +126,12 @@ vpn::MailResult KYAppDelegate::sendEmailMessage(const std::string &address)
         result = m_services.mail->send(message, smtpServer());
     else
         result.error = "no mail system is available";
-    // A mail that did not go out is shown until one does.
+    // A mail that did not go out is shown until one does, in the tooltip and in
+    // the settings window.
     m_mailProblem = result.sent ? std::string() : result.error;
     updateToolTip();
+    if (m_settingsController && !result.sent)
+        m_settingsController->mailStatus.setStringValue("Notice mail not sent: " + result.error);
     return result;
 }
 

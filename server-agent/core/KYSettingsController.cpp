@@ -31,6 +31,8 @@ KYSettingsController::KYSettingsController(KYAppDelegate &agent) : m_agent(agent
     } else {
         smtpPassword.setEnabled(false);
     }
+    if (!agent.mailProblem().empty())
+        mailStatus.setStringValue("Notice mail not sent: " + agent.mailProblem());
 }
 
 KYSettingsController::~KYSettingsController()

@@ -205,6 +205,9 @@ TEST(NoticeMailTest, MailThatCannotBeSentIsReportedAndTheAddressStoredAllTheSame
     EXPECT_NE(rig.agent->statusItem.toolTip().find(
                   "Notice mail not sent: the mail server refused the login"),
               std::string::npos);
+    rig.agent->showWindowSettings();
+    EXPECT_EQ(rig.agent->settingsController()->mailStatus.stringValue(),
+              "Notice mail not sent: the mail server refused the login");
 
     // The next mail that goes out clears the report.
     rig.mail.failWith.clear();

@@ -113,10 +113,10 @@ void writeLog(const fs::path &path, size_t totalMb, size_t tailMb,
                                 nextActive % 3 == 0, false);
             ++nextActive;
         } else {
-            // Earlier clients: the same pool of addresses, long gone.
+            // Earlier clients, long gone, from a pool of addresses of their own.
             const int client = second % 200;
             chunk += connectionLines(second,
-                                     "10.0." + std::to_string(client / 100) + "." +
+                                     "10.1." + std::to_string(client / 100) + "." +
                                          std::to_string(client % 100 + 2),
                                      "old" + std::to_string(client), client % 2, true);
         }

@@ -12,7 +12,7 @@ packages=(
   python3 procps psmisc xvfb xauth
   fonts-dejavu-core
   python3-aiosmtpd
-  xvfb at-spi2-core dbus python3-pyatspi
+  at-spi2-core dbus python3-pyatspi
 )
 
 missing=()

@@ -37,6 +37,7 @@ if(CLANG_FORMAT)
     ${PROJECT_SOURCE_DIR}/shared/*.cpp ${PROJECT_SOURCE_DIR}/shared/*.h
     ${PROJECT_SOURCE_DIR}/server-configurator/*.cpp ${PROJECT_SOURCE_DIR}/server-configurator/*.h
     ${PROJECT_SOURCE_DIR}/client-configurator/*.cpp ${PROJECT_SOURCE_DIR}/client-configurator/*.h
+    ${PROJECT_SOURCE_DIR}/server-agent/*.cpp ${PROJECT_SOURCE_DIR}/server-agent/*.h
     ${PROJECT_SOURCE_DIR}/keychain-tool/*.cpp ${PROJECT_SOURCE_DIR}/keychain-tool/*.h
     ${PROJECT_SOURCE_DIR}/tools/*.cpp ${PROJECT_SOURCE_DIR}/tools/*.h
     ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/tests/*.h)

@@ -25,6 +25,7 @@ constexpr std::array kPathTable{
     PathEntry{"/private/etc/hostconfig", "/etc/vpnd/hostconfig"},
     PathEntry{"/Library/Keychains/System.keychain", "/etc/vpnd/System.keychain"},
     PathEntry{"/var/log/ppp/vpnd.log", "/var/log/ppp/vpnd.log"},
+    PathEntry{"/private/var/log/ppp/vpnd.log", "/var/log/ppp/vpnd.log"},
     PathEntry{"/Users/Shared/.vpn", "/var/lib/vpn-suite/.vpn"},
     PathEntry{"/Users/Shared/.vpn/.idvpn", "/var/lib/vpn-suite/.vpn/.idvpn"},
     PathEntry{"/System/Library/CoreServices/SystemVersion.plist", "/etc/vpnd/SystemVersion.plist"},

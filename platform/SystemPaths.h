@@ -51,6 +51,11 @@ public:
     /// the format as an argument of its own).
     static std::vector<std::string> processNamesCommand();
 
+    /// The pid file of the daemon simulator that stands in for the VPN server on
+    /// Linux; the running daemon holds a lock on it.
+    static constexpr std::string_view kSimulatorPidFile =
+        "/var/run/vpnd-simulator/vpnd-simulator.pid";
+
     /// Folder of the running executable; helper programs ship beside it.
     static std::string executableDir();
 

@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   python3 procps psmisc xvfb xauth
   fonts-dejavu-core
-  sudo pkexec xdg-utils
+  sudo pkexec xdg-utils python3-aiosmtpd
   dbus at-spi2-core python3-pyatspi x11-apps
 )
 

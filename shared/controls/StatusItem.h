@@ -32,6 +32,29 @@ public:
         notify();
     }
 
+    /// The title's font family and size in points; empty family: the default font.
+    const std::string &titleFontFamily() const { return m_titleFontFamily; }
+    double titleFontSize() const { return m_titleFontSize; }
+    void setTitleFont(const std::string &family, double points)
+    {
+        if (family == m_titleFontFamily && points == m_titleFontSize)
+            return;
+        m_titleFontFamily = family;
+        m_titleFontSize = points;
+        notify();
+    }
+
+    /// The item's state in words, for the pointer's tip and screen readers.
+    const std::string &toolTip() const { return m_toolTip; }
+    void setToolTip(const std::string &text)
+    {
+        if (text == m_toolTip)
+            return;
+        m_toolTip = text;
+        notify();
+    }
+
+    /// The picture's file (a path); empty for none.
     const std::string &imageName() const { return m_imageName; }
     void setImageName(const std::string &name)
     {
@@ -49,6 +72,9 @@ private:
     std::string m_title;
     std::string m_titleColor;
     std::string m_imageName;
+    std::string m_titleFontFamily;
+    double m_titleFontSize = 0;
+    std::string m_toolTip;
 };
 
 /// A window as the logic sees it: shown or not, and how often it was brought forward.

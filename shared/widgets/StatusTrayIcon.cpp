@@ -19,8 +19,39 @@ StatusTrayIcon::~StatusTrayIcon()
     m_item.removeListener(m_token);
 }
 
-QIcon StatusTrayIcon::iconFor(const QString &title, const QString &color)
+namespace {
+
+QIcon pictureWithBadge(const QPixmap &picture, const QString &title, const QString &color)
 {
+    QPixmap pixmap = picture.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QString badge = title.trimmed();
+    if (!badge.isEmpty()) {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QFont font = painter.font();
+        font.setBold(true);
+        font.setPixelSize(badge.size() > 2 ? 18 : 26);
+        painter.setFont(font);
+        const QRect box(24, 30, 40, 34);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 230));
+        painter.drawRoundedRect(box, 8, 8);
+        painter.setPen(color.isEmpty() ? QColor(Qt::black) : QColor(color));
+        painter.drawText(box, Qt::AlignCenter, badge);
+    }
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+QIcon StatusTrayIcon::iconFor(const QString &title, const QString &color, const QString &imagePath)
+{
+    if (!imagePath.isEmpty()) {
+        const QPixmap picture(imagePath);
+        // A picture that cannot be loaded leaves the title alone on the plain face.
+        if (!picture.isNull())
+            return pictureWithBadge(picture, title, color);
+    }
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -43,8 +74,12 @@ QIcon StatusTrayIcon::iconFor(const QString &title, const QString &color)
 void StatusTrayIcon::update()
 {
     const QString title = QString::fromStdString(m_item.title());
-    setIcon(iconFor(title, QString::fromStdString(m_item.titleColor())));
-    setToolTip(title.isEmpty() ? QCoreApplication::applicationName() : title);
+    setIcon(iconFor(title, QString::fromStdString(m_item.titleColor()),
+                    QString::fromStdString(m_item.imageName())));
+    const QString words = QString::fromStdString(m_item.toolTip());
+    setToolTip(!words.isEmpty()            ? words
+               : title.trimmed().isEmpty() ? QCoreApplication::applicationName()
+                                           : title);
     if (m_item.exists() && !isVisible())
         show();
 }

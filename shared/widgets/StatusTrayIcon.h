@@ -17,7 +17,9 @@ public:
     ~StatusTrayIcon() override;
 
     /// The picture drawn for a title in a colour (exposed for tests and screenshots).
-    static QIcon iconFor(const QString &title, const QString &color);
+    /// With a picture file, the picture is drawn and a title that is not blank is
+    /// set on it as a badge in the title's colour.
+    static QIcon iconFor(const QString &title, const QString &color, const QString &imagePath = {});
 
 private:
     void update();

@@ -11,7 +11,7 @@ SimulatorPaths SimulatorPaths::from(const SystemPaths &system)
     paths.chapSecrets = system.map("/private/etc/ppp/chap-secrets");
     paths.log = system.map("/var/log/ppp/vpnd.log");
     paths.runFolder = system.map("/var/run/vpnd-simulator");
-    paths.pidFile = system.map("/var/run/vpnd-simulator/vpnd-simulator.pid");
+    paths.pidFile = system.map(SystemPaths::kSimulatorPidFile);
     paths.clientTable = system.map("/var/run/vpnd-simulator/clients");
     paths.spool = system.map("/var/run/vpnd-simulator/spool");
     return paths;

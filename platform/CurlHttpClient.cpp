@@ -1,0 +1,92 @@
+#include "CurlHttpClient.h"
+
+#include "CurlGlobal.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace vpn {
+
+namespace {
+
+size_t appendBody(char *data, size_t size, size_t count, void *target)
+{
+    static_cast<std::string *>(target)->append(data, size * count);
+    return size * count;
+}
+
+int stopWhenAsked(void *token, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<std::stop_token *>(token)->stop_requested() ? 1 : 0;
+}
+
+struct CurlDeleter
+{
+    void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+
+CurlHandle newRequest(const std::string &url, long timeoutSeconds)
+{
+    ensureCurlInitialised();
+    CurlHandle curl(curl_easy_init());
+    if (!curl)
+        return curl;
+    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, timeoutSeconds);
+    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    // Only web addresses: a configured URL must not reach files or other protocols.
+    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    return curl;
+}
+
+} // namespace
+
+CurlHttpClient::CurlHttpClient(long timeoutSeconds) : m_timeoutSeconds(timeoutSeconds) {}
+
+CurlHttpClient::~CurlHttpClient() = default;
+
+HttpResponse CurlHttpClient::get(const std::string &url)
+{
+    HttpResponse response;
+    CurlHandle curl = newRequest(url, m_timeoutSeconds);
+    if (!curl) {
+        response.error = "cannot start a web request";
+        return response;
+    }
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &response.body);
+    const CURLcode code = curl_easy_perform(curl.get());
+    if (code != CURLE_OK) {
+        response.error = *errorText ? errorText : curl_easy_strerror(code);
+        return response;
+    }
+    response.completed = true;
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &response.status);
+    return response;
+}
+
+void CurlHttpClient::getInBackground(const std::string &url)
+{
+    // Assigning a new thread stops the previous request and waits for it to end.
+    m_background = std::jthread([url, timeout = m_timeoutSeconds](std::stop_token stop) {
+        CurlHandle curl = newRequest(url, timeout);
+        if (!curl)
+            return;
+        std::string ignored;
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendBody);
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &ignored);
+        curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, stopWhenAsked);
+        curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &stop);
+        curl_easy_perform(curl.get());
+    });
+}
+
+} // namespace vpn

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace vpn {
+
+/// The outcome of one web request.
+struct HttpResponse
+{
+    bool completed = false; ///< false: no reply at all (no connection, time-out, bad address)
+    long status = 0;        ///< the reply's HTTP status when completed
+    std::string body;       ///< the reply's body as received, even for an error status
+    std::string error;      ///< why the request did not complete, in words
+};
+
+/// Plain web requests.
+class HttpClient
+{
+public:
+    virtual ~HttpClient() = default;
+
+    /// One GET that waits for the reply (or the time-out). No custom headers.
+    virtual HttpResponse get(const std::string &url) = 0;
+
+    /// One GET whose reply nobody waits for and nobody reads. Starting another
+    /// replaces (and ends) the previous one.
+    virtual void getInBackground(const std::string &url) = 0;
+};
+
+} // namespace vpn

@@ -1,0 +1,205 @@
+#include "MailSender.h"
+
+#include "CurlGlobal.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <random>
+
+namespace vpn {
+
+namespace {
+
+bool holdsControlCharacters(const std::string &text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+bool isAscii(const std::string &text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// RFC 2047 encoded word for a header that is not plain ASCII.
+std::string headerText(const std::string &text)
+{
+    if (isAscii(text))
+        return text;
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string encoded = "=?UTF-8?Q?";
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) || c == '.' || c == '-' || c == '@') {
+            encoded += static_cast<char>(c);
+        } else {
+            encoded += '=';
+            encoded += kDigits[c >> 4];
+            encoded += kDigits[c & 15];
+        }
+    }
+    return encoded + "?=";
+}
+
+std::string withCrLf(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string rfc2822Date()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    static constexpr const char *kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char *kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d +0000", kDays[utc.tm_wday],
+                  utc.tm_mday, kMonths[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min,
+                  utc.tm_sec);
+    return text;
+}
+
+struct Upload
+{
+    std::string data;
+    size_t offset = 0;
+};
+
+size_t readUpload(char *buffer, size_t size, size_t count, void *source)
+{
+    auto *upload = static_cast<Upload *>(source);
+    const size_t n = std::min(size * count, upload->data.size() - upload->offset);
+    std::memcpy(buffer, upload->data.data() + upload->offset, n);
+    upload->offset += n;
+    return n;
+}
+
+struct CurlDeleter
+{
+    void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
+};
+struct ListDeleter
+{
+    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+};
+
+std::string describe(CURLcode code, const char *detail)
+{
+    switch (code) {
+    case CURLE_LOGIN_DENIED:
+        return std::string("the mail server refused the login") + (*detail ? ": " : "") + detail;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_OPERATION_TIMEDOUT:
+        return std::string("cannot reach the mail server") + (*detail ? ": " : "") + detail;
+    default:
+        return *detail ? detail : curl_easy_strerror(code);
+    }
+}
+
+} // namespace
+
+std::string SmtpMailSender::composeMessage(const MailMessage &message)
+{
+    if (holdsControlCharacters(message.subject) || holdsControlCharacters(message.sender) ||
+        holdsControlCharacters(message.recipient))
+        return {};
+    std::random_device random;
+    const std::string messageId =
+        std::to_string(std::time(nullptr)) + "." + std::to_string(random()) + "@brisken.invalid";
+    std::string text;
+    text += "Date: " + rfc2822Date() + "\r\n";
+    text += "From: " + message.sender + "\r\n";
+    text += "To: " + message.recipient + "\r\n";
+    text += "Subject: " + headerText(message.subject) + "\r\n";
+    text += "Message-ID: <" + messageId + ">\r\n";
+    text += "MIME-Version: 1.0\r\n";
+    text += "Content-Type: text/plain; charset=UTF-8\r\n";
+    text += "Content-Transfer-Encoding: 8bit\r\n";
+    text += "\r\n";
+    text += withCrLf(message.content);
+    text += "\r\n";
+    return text;
+}
+
+MailResult SmtpMailSender::send(const MailMessage &message, const SmtpServer &server)
+{
+    MailResult result;
+    if (server.host.empty()) {
+        result.error = "no outgoing mail server is set";
+        return result;
+    }
+    if (message.recipient.empty()) {
+        result.error = "no recipient address is set";
+        return result;
+    }
+    Upload upload{composeMessage(message)};
+    if (upload.data.empty()) {
+        result.error = "a mail address or the subject holds a line break";
+        return result;
+    }
+
+    ensureCurlInitialised();
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) {
+        result.error = "cannot start the mail transfer";
+        return result;
+    }
+    const bool tls = server.security == SmtpSecurity::Tls;
+    const std::string url =
+        std::string(tls ? "smtps://" : "smtp://") + server.host + ":" + std::to_string(server.port);
+    std::unique_ptr<curl_slist, ListDeleter> recipients(
+        curl_slist_append(nullptr, ("<" + message.recipient + ">").c_str()));
+    const std::string from = "<" + message.sender + ">";
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    CURL *c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, server.timeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str());
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, readUpload);
+    curl_easy_setopt(c, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload.data.size()));
+    if (server.security == SmtpSecurity::StartTls)
+        curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    if (!server.user.empty()) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, server.user.c_str());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, server.password.c_str());
+    }
+
+    const CURLcode code = curl_easy_perform(c);
+    if (code != CURLE_OK) {
+        result.error = describe(code, errorText);
+        return result;
+    }
+    result.sent = true;
+    return result;
+}
+
+} // namespace vpn

@@ -1,0 +1,111 @@
+#include "AgentCommandLine.h"
+
+#include "DisplayText.h"
+#include "KYAppDelegate.h"
+
+#include <ostream>
+#include <string_view>
+
+namespace brisken {
+
+const char *const kAgentUsage =
+    "Usage: brisken [COMMAND] [--system-root DIR]\n"
+    "\n"
+    "Without a command, Brisken sits in the tray: whether the VPN server runs, how\n"
+    "many clients are connected and who they are, and a notice mail when the\n"
+    "machine's public address changes.\n"
+    "\n"
+    "Commands (no display needed):\n"
+    "  status          print off, on, or the number of active connections\n"
+    "  connections     print the active connections, one per line:\n"
+    "                  user | address | label | time\n"
+    "  check-address   check the public address once; mail a change when the\n"
+    "                  settings ask for it; print the address\n"
+    "\n"
+    "Options:\n"
+    "  --system-root DIR   work on the server files under DIR (a sandbox)\n"
+    "  -h, --help          show this text\n"
+    "\n"
+    "Exit status: 0 done, 1 the check or its mail failed, 2 wrong command line.\n";
+
+AgentCommand parseAgentCommand(int argc, const char *const *argv)
+{
+    AgentCommand command;
+    bool help = false;
+    std::string stray;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        AgentCommand::Kind kind = AgentCommand::Tray;
+        if (arg == "status")
+            kind = AgentCommand::Status;
+        else if (arg == "connections")
+            kind = AgentCommand::Connections;
+        else if (arg == "check-address")
+            kind = AgentCommand::CheckAddress;
+        if (kind != AgentCommand::Tray) {
+            if (command.kind != AgentCommand::Tray)
+                return {AgentCommand::Invalid, "give one command at a time"};
+            command.kind = kind;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (arg == "--system-root") {
+            if (i + 1 >= argc)
+                return {AgentCommand::Invalid, "--system-root needs a folder"};
+            ++i;
+        } else if (!arg.starts_with("--system-root=") && stray.empty()) {
+            stray = arg;
+        }
+    }
+    if (help)
+        return {AgentCommand::Help, {}};
+    if (command.kind != AgentCommand::Tray && !stray.empty())
+        return {AgentCommand::Invalid, "unknown argument: " + escapedForDisplay(stray)};
+    return command;
+}
+
+int runAgentCommand(KYAppDelegate &agent, AgentCommand::Kind kind, std::ostream &out,
+                    std::ostream &err)
+{
+    switch (kind) {
+    case AgentCommand::Status: {
+        agent.setControlVPN();
+        const auto &state = agent.serverState();
+        if (!state.running)
+            out << "off\n";
+        else if (state.connections < 1)
+            out << "on\n";
+        else
+            out << state.connections << "\n";
+        return Done;
+    }
+    case AgentCommand::Connections:
+        for (const std::string &line : agent.activeConnectionLines())
+            out << line << "\n";
+        return Done;
+    case AgentCommand::CheckAddress: {
+        const auto check = agent.checkPublicAddress();
+        if (check.address.empty()) {
+            err << "brisken: the public address could not be found\n";
+            return Failed;
+        }
+        out << escapedForDisplay(check.address) << "\n";
+        if (check.mailed && !check.mail.sent) {
+            err << "brisken: the notice mail was not sent: " << check.mail.error << "\n";
+            return Failed;
+        }
+        return Done;
+    }
+    case AgentCommand::Help:
+        out << kAgentUsage;
+        return Done;
+    case AgentCommand::Invalid:
+    case AgentCommand::Tray:
+        break;
+    }
+    err << "brisken: nothing to do\n";
+    return BadUsage;
+}
+
+} // namespace brisken

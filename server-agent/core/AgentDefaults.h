@@ -1,0 +1,29 @@
+#pragma once
+
+namespace brisken::defaultkey {
+
+// The agent's user defaults. The first five are the watch's own; the mail server's
+// settings are the further ones that sending over SMTP needs.
+
+/// Check interval in seconds, as text; missing, not a number, 0 or less: no check.
+inline constexpr const char *timeRefresh = "timeRefresh";
+/// Whether a changed public address is mailed.
+inline constexpr const char *sendEmail = "sendEmail";
+inline constexpr const char *outEmailAddress = "outEmailAddress";
+inline constexpr const char *inEmailAddress = "inEmailAddress";
+/// The address found by the last successful automatic check.
+inline constexpr const char *ipPublicAddress = "ipPublicAddress";
+
+/// The public-address service; missing: kDefaultPublicAddressUrl.
+inline constexpr const char *publicAddressURL = "publicAddressURL";
+inline constexpr const char *kDefaultPublicAddressUrl = "http://checkip.dyndns.org/";
+
+/// Outgoing mail server: host, port (text), security ("none", "starttls", "tls"),
+/// login name. The password lives in a file of its own.
+inline constexpr const char *smtpServer = "smtpServer";
+inline constexpr const char *smtpPort = "smtpPort";
+inline constexpr const char *smtpSecurity = "smtpSecurity";
+inline constexpr const char *smtpUser = "smtpUser";
+inline constexpr int kDefaultSmtpPort = 25;
+
+} // namespace brisken::defaultkey

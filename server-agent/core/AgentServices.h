@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Alerts.h"
+#include "Clock.h"
+#include "HttpClient.h"
+#include "LoginItems.h"
+#include "MailSender.h"
+#include "ProcessList.h"
+#include "RoutingTable.h"
+#include "Scheduler.h"
+#include "SecretFile.h"
+#include "SystemPaths.h"
+#include "UserDefaults.h"
+
+#include <string>
+
+namespace brisken {
+
+/// The platform services the agent works through. The program hands in the real
+/// ones; tests hand in a sandbox root, memory defaults, a clock and timers they move
+/// by hand, and fakes for the process list, routes, web and mail. None is owned.
+struct AgentServices
+{
+    vpn::SystemPaths paths;
+    vpn::UserDefaults *defaults = nullptr;
+    vpn::Scheduler *scheduler = nullptr;
+    vpn::Clock *clock = nullptr;
+    vpn::ProcessList *processes = nullptr;
+    vpn::RoutingTable *routes = nullptr;
+    vpn::HttpClient *http = nullptr;
+    vpn::MailSender *mail = nullptr;
+    /// Where the mail server's password is kept (never in the defaults).
+    vpn::SecretFile *smtpPassword = nullptr;
+    vpn::Workspace *workspace = nullptr;
+    vpn::LoginItems *loginItems = nullptr;
+
+    /// Folder of the status item's pictures.
+    std::string resourceDir;
+    /// The agent's program, for the login item.
+    std::string programPath;
+    /// The product's web page (help and the ten-minute request).
+    std::string siteUrl = "https://vpn-suite.example.org/brisken";
+};
+
+} // namespace brisken

@@ -1,0 +1,56 @@
+// The active connections: counted from the routing table, named from the server log.
+#include "KYAppDelegate.h"
+
+#include "ActiveRoutes.h"
+#include "DisplayText.h"
+
+#include <limits>
+
+namespace brisken {
+
+std::string KYAppDelegate::routesText() const
+{
+    if (!m_services.routes)
+        return {};
+    return activeRoutesText(m_services.routes->numericListing());
+}
+
+int32_t KYAppDelegate::controlActiveUser() const
+{
+    const size_t count = activeAddresses(routesText()).size();
+    return static_cast<int32_t>(
+        std::min<size_t>(count, static_cast<size_t>(std::numeric_limits<int32_t>::max())));
+}
+
+std::vector<std::string> KYAppDelegate::getActiveIpArray() const
+{
+    return activeAddresses(routesText());
+}
+
+ConnectionRecord KYAppDelegate::dataArrayForIP(const std::string &address) const
+{
+    return ConnectionLog(m_services.paths.map(kLogFile)).records({address}).front();
+}
+
+std::vector<std::string> KYAppDelegate::activeConnectionLines() const
+{
+    const std::vector<std::string> addresses = getActiveIpArray();
+    // All records in one reading of the log; each is the one dataArrayForIP gives.
+    const auto records = ConnectionLog(m_services.paths.map(kLogFile)).records(addresses);
+    std::vector<std::string> lines;
+    lines.reserve(records.size());
+    for (const ConnectionRecord &record : records) {
+        // The log is written by others: nothing in it reaches a widget unescaped.
+        lines.push_back(escapedForDisplay(record[0] + " | " + record[1] + " | " + record[2] +
+                                          " | " + record[3]));
+    }
+    return lines;
+}
+
+void KYAppDelegate::menuWillOpen()
+{
+    activeUsersMenu.removeAllItems();
+    activeUsersMenu.setItemTitles(activeConnectionLines());
+}
+
+} // namespace brisken

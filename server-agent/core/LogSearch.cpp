@@ -1,0 +1,60 @@
+#include "LogSearch.h"
+
+namespace brisken {
+
+bool findSubstringFromString(std::string_view text, std::string_view marker)
+{
+    return text.find(marker) != std::string_view::npos;
+}
+
+std::string findFromStringWithStart(std::string_view text, std::string_view marker)
+{
+    const size_t at = text.find(marker);
+    if (at == std::string_view::npos)
+        return {};
+    return std::string(text.substr(at + marker.size()));
+}
+
+std::string findFromString(std::string_view text, std::string_view start, std::string_view end)
+{
+    const size_t from = text.find(start);
+    if (from == std::string_view::npos)
+        return {};
+    const size_t pieceStart = from + start.size();
+    const size_t to = text.find(end, pieceStart);
+    if (to == std::string_view::npos)
+        return {};
+    return std::string(text.substr(pieceStart, to - pieceStart));
+}
+
+namespace {
+
+// Length of the UTF-8 sequence starting at `at`, or 1 for a byte that starts none.
+size_t sequenceLength(std::string_view text, size_t at)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    size_t length = lead < 0x80                   ? 1
+                    : lead >= 0xf0 && lead < 0xf5 ? 4
+                    : lead >= 0xe0                ? 3
+                    : lead >= 0xc2                ? 2
+                                                  : 1;
+    if (at + length > text.size())
+        return 1;
+    for (size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[at + i]) & 0xc0) != 0x80)
+            return 1;
+    }
+    return length;
+}
+
+} // namespace
+
+std::string firstCharacters(std::string_view line, size_t count)
+{
+    size_t at = 0;
+    for (size_t taken = 0; taken < count && at < line.size(); ++taken)
+        at += sequenceLength(line, at);
+    return std::string(line.substr(0, at));
+}
+
+} // namespace brisken

@@ -1,0 +1,41 @@
+#include "PlatformServices.h"
+
+#include <filesystem>
+
+namespace brisken {
+
+PlatformServices::PlatformServices(vpn::SystemPaths paths)
+    : m_paths(std::move(paths)), m_processes(vpn::createProcessList(m_paths)),
+      m_routes(vpn::createRoutingTable(m_paths, vpn::SystemPaths::executableDir()))
+{
+    // The password lives beside the settings file, in a file of its own.
+    const std::string settingsFolder =
+        std::filesystem::path(m_defaults.fileName()).parent_path().string();
+    m_password = std::make_unique<vpn::SecretFile>(settingsFolder + "/brisken.smtp-password");
+    // A sandboxed agent keeps its login item inside the sandbox too.
+    m_loginItems = std::make_unique<vpn::XdgAutostart>(
+        m_paths.isSandboxed() ? m_paths.root() + "/autostart" : std::string());
+}
+
+PlatformServices::~PlatformServices() = default;
+
+AgentServices PlatformServices::services(vpn::Scheduler *scheduler, vpn::Workspace *workspace)
+{
+    AgentServices services;
+    services.paths = m_paths;
+    services.defaults = &m_defaults;
+    services.scheduler = scheduler;
+    services.clock = &m_clock;
+    services.processes = m_processes.get();
+    services.routes = m_routes.get();
+    services.http = &m_http;
+    services.mail = &m_mail;
+    services.smtpPassword = m_password.get();
+    services.workspace = workspace;
+    services.loginItems = m_loginItems.get();
+    services.resourceDir = ":/brisken";
+    services.programPath = vpn::SystemPaths::executableDir() + "/brisken";
+    return services;
+}
+
+} // namespace brisken

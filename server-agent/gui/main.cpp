@@ -1,0 +1,131 @@
+// Brisken, the VPN server agent: a tray item, or one headless command.
+#include "AgentCommandLine.h"
+#include "AgentTray.h"
+#include "KYAppDelegate.h"
+#include "KYSettingsController.h"
+#include "PlatformServices.h"
+#include "QtAlerts.h"
+#include "QtScheduler.h"
+#include "SettingsWindow.h"
+#include "DesktopWorkspace.h"
+#include "LocalSocketSingleInstance.h"
+#include "StateWindow.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <iostream>
+
+namespace {
+
+int runHeadless(const brisken::AgentCommand &command, const vpn::SystemPaths &paths)
+{
+    // No application object: nothing here may need a display.
+    brisken::PlatformServices platform(paths);
+    brisken::KYAppDelegate agent(platform.services(nullptr, nullptr));
+    return brisken::runAgentCommand(agent, command.kind, std::cout, std::cerr);
+}
+
+int runTray(int argc, char **argv, const vpn::SystemPaths &paths)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brisken"));
+    QApplication::setOrganizationName(QStringLiteral("vpn-suite"));
+    // Closing the settings window leaves the agent running; Quit ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // One agent per user (and per sandbox): a second start brings the first forward.
+    vpn::LocalSocketSingleInstance instance(vpn::singleInstanceKey("brisken", paths.root()));
+    // Set once the windows exist; a second start before then finds nothing to show.
+    std::function<void()> showWindows;
+    if (!instance.claim([&showWindows] {
+            if (showWindows)
+                showWindows();
+        })) {
+        std::fputs("Brisken is already running; it was asked to show its windows.\n", stdout);
+        return 0;
+    }
+
+    brisken::PlatformServices platform(paths);
+    vpn::QtScheduler scheduler;
+    vpn::DesktopWorkspace workspace = vpn::DesktopWorkspace::fromEnvironment();
+    brisken::KYAppDelegate agent(platform.services(&scheduler, &workspace));
+
+    std::unique_ptr<brisken::SettingsWindow> settingsWindow;
+    agent.settingsControllerCreated = [&settingsWindow](brisken::KYSettingsController &controller) {
+        settingsWindow = std::make_unique<brisken::SettingsWindow>(controller);
+    };
+    brisken::AgentTray tray(agent);
+    agent.awakeFromNib();
+    agent.applicationDidFinishLaunching();
+    tray.show();
+
+    // Without a tray the agent shows itself in windows instead.
+    std::unique_ptr<brisken::StateWindow> stateWindow;
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        stateWindow = std::make_unique<brisken::StateWindow>(agent);
+        stateWindow->show();
+        agent.showWindowSettings();
+        agent.setControlVPN();
+        agent.menuWillOpen();
+    }
+
+    // --screenshot FILE: pictures of the windows once the first ticks have run.
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype shotAt = arguments.indexOf(QStringLiteral("--screenshot"));
+    if (shotAt >= 0 && shotAt + 1 < arguments.size()) {
+        const QString file = arguments.at(shotAt + 1);
+        QTimer::singleShot(2500, &app, [&agent, &stateWindow, &settingsWindow, file] {
+            agent.showWindowSettings();
+            bool saved =
+                settingsWindow && settingsWindow->grab().save(QString(file).replace(
+                                      QStringLiteral(".png"), QStringLiteral("-settings.png")));
+            if (stateWindow)
+                saved = stateWindow->grab().save(file) && saved;
+            std::fprintf(saved ? stdout : stderr, "%s %s\n",
+                         saved ? "Screenshots saved beside" : "Could not save", qPrintable(file));
+            QApplication::exit(saved ? 0 : 1);
+        });
+    }
+
+    showWindows = [&agent, &stateWindow] {
+        if (stateWindow) {
+            stateWindow->show();
+            stateWindow->raise();
+            stateWindow->activateWindow();
+        }
+        agent.showWindowSettings();
+    };
+
+    QObject::connect(&app, &QCoreApplication::aboutToQuit,
+                     [&agent] { agent.applicationWillTerminate(); });
+    const int status = app.exec();
+    // Windows go before the holders they are bound to.
+    stateWindow.reset();
+    settingsWindow.reset();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const brisken::AgentCommand command = brisken::parseAgentCommand(argc, argv);
+    switch (command.kind) {
+    case brisken::AgentCommand::Help:
+        std::fputs(brisken::kAgentUsage, stdout);
+        return brisken::Done;
+    case brisken::AgentCommand::Invalid:
+        std::fprintf(stderr, "brisken: %s\nTry 'brisken --help'.\n", command.problem.c_str());
+        return brisken::BadUsage;
+    default:
+        break;
+    }
+    const vpn::SystemPaths paths = vpn::SystemPaths::fromArguments(argc, argv);
+    if (command.kind != brisken::AgentCommand::Tray)
+        return runHeadless(command, paths);
+    return runTray(argc, argv, paths);
+}

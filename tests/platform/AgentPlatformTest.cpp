@@ -1,0 +1,110 @@
+// The process list, the secret file and the login item.
+#include "LoginItems.h"
+#include "ProcessList.h"
+#include "SecretFile.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(ProcProcessListTest, NamesComeFromEachProcessCommFile)
+{
+    // A process file system of our own making: the test never reads the machine's.
+    testsupport::TempDir proc;
+    testsupport::writeFile(proc.path() / "1/comm", "systemd\n");
+    testsupport::writeFile(proc.path() / "812/comm", "vpndx\n");
+    testsupport::writeFile(proc.path() / "self/comm", "vpnd\n");        // not a pid folder
+    testsupport::writeFile(proc.path() / "900/status", "Name: vpnd\n"); // gone, no comm
+    const vpn::ProcProcessList list(proc.str());
+    EXPECT_TRUE(list.hasProcessNameContaining("vpnd"));
+    EXPECT_TRUE(list.hasProcessNameContaining("system"));
+    EXPECT_FALSE(list.hasProcessNameContaining("VPND"));
+    EXPECT_FALSE(list.hasProcessNameContaining("sshd"));
+    EXPECT_EQ(list.commandName(812), "vpndx");
+    EXPECT_EQ(list.commandName(900), std::nullopt);
+    EXPECT_FALSE(
+        vpn::ProcProcessList((proc.path() / "missing").string()).hasProcessNameContaining("vpnd"));
+}
+
+TEST(PidFileProcessListTest, OnlyTheProcessHoldingTheLockCounts)
+{
+    testsupport::TempDir dir;
+    const std::string pidFile = (dir.path() / "vpnd.pid").string();
+    const vpn::PidFileProcessList list(pidFile);
+    EXPECT_FALSE(list.hasProcessNameContaining("vpnd")); // no file
+    testsupport::writeFile(pidFile, "1\n");
+    EXPECT_FALSE(list.hasProcessNameContaining("")); // a stale file: nobody holds it
+
+    // A child named like the daemon locks the file, as the daemon does.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(pidFile.c_str(), O_RDWR);
+        struct flock lock
+        {
+        };
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        ::fcntl(fd, F_SETLK, &lock);
+        ::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(list.lockHolder(), child);
+    // The child has the test's own name: it counts for that name only.
+    const auto name = vpn::ProcProcessList().commandName(child);
+    ASSERT_TRUE(name.has_value());
+    EXPECT_TRUE(list.hasProcessNameContaining(*name));
+    EXPECT_FALSE(list.hasProcessNameContaining("no-such-daemon"));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(list.lockHolder(), std::nullopt);
+    EXPECT_FALSE(list.hasProcessNameContaining(*name));
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST(SecretFileTest, StoredForTheOwnerOnlyAndRemovedWhenEmptied)
+{
+    testsupport::TempDir dir;
+    vpn::SecretFile secret((dir.path() / "private/mail.password").string());
+    EXPECT_EQ(secret.read(), std::nullopt);
+    ASSERT_TRUE(secret.write("pässword with spaces"));
+    EXPECT_EQ(secret.read(), "pässword with spaces");
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(secret.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((dir.path() / "private").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_TRUE(secret.write(""));
+    EXPECT_FALSE(std::filesystem::exists(secret.path()));
+}
+
+TEST(XdgAutostartTest, OneEntryRewrittenOnlyWhenTheProgramMoved)
+{
+    testsupport::TempDir dir;
+    vpn::XdgAutostart items(dir.str());
+    ASSERT_TRUE(items.add("brisken", "/usr/bin/brisken"));
+    const auto path = items.entryPath("brisken");
+    const auto firstWrite = std::filesystem::last_write_time(path);
+    ASSERT_TRUE(items.add("brisken", "/usr/bin/brisken"));
+    EXPECT_EQ(std::filesystem::last_write_time(path), firstWrite);
+    ASSERT_TRUE(items.add("brisken", "/opt/100%/brisken"));
+    EXPECT_NE(testsupport::readFile(path).find("Exec=\"/opt/100%%/brisken\"\n"), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+} // namespace

@@ -1,0 +1,329 @@
+// The public-address watch: due times, the check and its notice mail, the settings
+// window and the test mail.
+#include "AgentTestSupport.h"
+#include "KYSettingsController.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using agenttest::AgentRig;
+using namespace std::chrono_literals;
+
+const std::string kReply = "<html><head><title>Current IP Check</title></head>"
+                           "<body>Current IP Address: 192.0.2.7</body></html>";
+
+/// Runs the three-second address timer `ticks` times, three seconds apart, and
+/// answers the numbers of the ticks (1-based) that fetched the address.
+std::vector<int> tickAndListChecks(AgentRig &rig, int ticks)
+{
+    std::vector<int> checked;
+    for (int tick = 1; tick <= ticks; ++tick) {
+        const size_t before = rig.http.requested.size();
+        rig.clock.advance(3);
+        rig.scheduler.tasks[1].run();
+        if (rig.http.requested.size() > before)
+            checked.push_back(tick);
+    }
+    return checked;
+}
+
+TEST(AddressWatchTest, IntervalDecidesWhichTicksCheck)
+{
+    struct Case
+    {
+        std::optional<std::string> stored;
+        std::vector<int> checkedTicks; // within 40 ticks (120 seconds)
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, {}},
+        {"word", {}},
+        {"0", {}},
+        {"-5", {}},
+        // Due 2 seconds after each check: every tick checks.
+        {"2",
+         [] {
+             std::vector<int> all;
+             for (int i = 1; i <= 40; ++i)
+                 all.push_back(i);
+             return all;
+         }()},
+        // 4 is not more than 4: due 4 seconds ahead, so every second tick.
+        {"4", {2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, 40}},
+        // Due 57 seconds ahead: the tick at 57 s is not past it, the one at 60 s is.
+        {"60", {20, 40}},
+        {" 60.0 seconds", {20, 40}},
+    };
+    for (const auto &c : cases) {
+        AgentRig rig;
+        rig.serveAddress(kReply);
+        if (c.stored)
+            rig.defaults.setString("timeRefresh", *c.stored);
+        rig.agent->awakeFromNib();
+        EXPECT_EQ(tickAndListChecks(rig, 40), c.checkedTicks) << c.stored.value_or("(missing)");
+        // The on-demand action works whatever the interval.
+        rig.agent->getPublicAddress();
+        EXPECT_EQ(rig.agent->ipPublic.title(), "Public IP: 192.0.2.7");
+    }
+}
+
+TEST(AddressWatchTest, NextCheckFallsDueIntervalLessThreeSecondsAfterACheck)
+{
+    AgentRig rig;
+    rig.serveAddress(kReply);
+    rig.defaults.setString("timeRefresh", "60");
+    rig.agent->awakeFromNib();
+    rig.clock.advance(57.5);
+    rig.agent->controlIpAddress();
+    ASSERT_EQ(rig.http.requested.size(), 1u);
+    EXPECT_EQ(rig.agent->timeRefresh(), rig.clock.now() + 57s);
+    rig.clock.advance(56.9);
+    rig.agent->controlIpAddress();
+    EXPECT_EQ(rig.http.requested.size(), 1u);
+    rig.clock.advance(0.2);
+    rig.agent->controlIpAddress();
+    EXPECT_EQ(rig.http.requested.size(), 2u);
+}
+
+TEST(AddressWatchTest, ChangedIntervalTakesEffectAtTheNextTickAfterTheWindowCloses)
+{
+    AgentRig rig;
+    rig.serveAddress(kReply);
+    rig.defaults.setString("timeRefresh", "600");
+    rig.agent->awakeFromNib();
+    rig.agent->showWindowSettings();
+    auto &settings = *rig.agent->settingsController();
+    EXPECT_EQ(settings.timeIntervalTextField.stringValue(), "600");
+    settings.timeIntervalTextField.setStringValue("30");
+    EXPECT_EQ(rig.defaults.stringForKey("timeRefresh"), "30");
+    // Not in force until editing ends or the window closes.
+    rig.clock.advance(3);
+    rig.agent->controlIpAddress();
+    EXPECT_EQ(rig.agent->timeInterval(), 600);
+    settings.windowWillClose();
+
+    rig.clock.advance(3);
+    rig.agent->controlIpAddress();
+    EXPECT_EQ(rig.agent->timeInterval(), 30);
+    EXPECT_EQ(rig.agent->timeRefresh(), rig.clock.now() + 27s);
+    EXPECT_TRUE(rig.http.requested.empty());
+
+    // Editing ends the same way: -5 turns the watch off.
+    settings.timeIntervalTextField.setStringValue("-5");
+    EXPECT_TRUE(settings.controlTextShouldEndEditing(&settings.timeIntervalTextField));
+    EXPECT_EQ(tickAndListChecks(rig, 30), std::vector<int>{});
+}
+
+struct MailRig : AgentRig
+{
+    MailRig()
+    {
+        serveAddress(kReply);
+        defaults.setString("timeRefresh", "2");
+        defaults.setString("outEmailAddress", "agent@example.org");
+        defaults.setString("inEmailAddress", "admin@example.org");
+        agent->awakeFromNib();
+    }
+    void check()
+    {
+        clock.advance(3);
+        scheduler.tasks[1].run();
+    }
+};
+
+TEST(NoticeMailTest, FirstCheckMailsThenTheSameAddressDoesNot)
+{
+    MailRig rig;
+    rig.defaults.setBool("sendEmail", true);
+    rig.check();
+    ASSERT_EQ(rig.mail.sent.size(), 1u);
+    const vpn::MailMessage &mail = rig.mail.sent[0];
+    EXPECT_EQ(mail.subject, "VPN Server IP");
+    EXPECT_EQ(mail.content, "VPN Server IP: 192.0.2.7");
+    EXPECT_EQ(mail.sender, "agent@example.org");
+    EXPECT_EQ(mail.recipient, "admin@example.org");
+    EXPECT_EQ(rig.defaults.stringForKey("ipPublicAddress"), "192.0.2.7");
+    EXPECT_EQ(rig.agent->ipPublic.title(), "Public IP: 192.0.2.7");
+
+    // Same address: no mail, but the title is set again.
+    rig.agent->ipPublic.setTitle("changed elsewhere");
+    rig.check();
+    EXPECT_EQ(rig.mail.sent.size(), 1u);
+    EXPECT_EQ(rig.agent->ipPublic.title(), "Public IP: 192.0.2.7");
+
+    // A new address is mailed.
+    rig.serveAddress("Address: 198.51.100.4</body>");
+    rig.check();
+    ASSERT_EQ(rig.mail.sent.size(), 2u);
+    EXPECT_EQ(rig.mail.sent[1].content, "VPN Server IP: 198.51.100.4");
+}
+
+TEST(NoticeMailTest, WithMailOffTheAddressIsStoredAndThePastChangeNeverMailed)
+{
+    MailRig rig;
+    rig.defaults.setString("ipPublicAddress", "203.0.113.1");
+    rig.check();
+    EXPECT_TRUE(rig.mail.sent.empty());
+    EXPECT_EQ(rig.defaults.stringForKey("ipPublicAddress"), "192.0.2.7");
+    EXPECT_EQ(rig.agent->ipPublic.title(), "Public IP: 192.0.2.7");
+    rig.defaults.setBool("sendEmail", true);
+    rig.check();
+    EXPECT_TRUE(rig.mail.sent.empty());
+}
+
+TEST(NoticeMailTest, FailedFetchKeepsStoredAddressAndTitleAndWaitsAFullInterval)
+{
+    MailRig rig;
+    rig.defaults.setBool("sendEmail", true);
+    rig.defaults.setString("ipPublicAddress", "203.0.113.1");
+    rig.http.bodies.clear();
+    rig.check();
+    EXPECT_EQ(rig.http.requested.size(), 1u);
+    EXPECT_TRUE(rig.mail.sent.empty());
+    EXPECT_EQ(rig.defaults.stringForKey("ipPublicAddress"), "203.0.113.1");
+    EXPECT_EQ(rig.agent->ipPublic.title(), "Public IP");
+    EXPECT_EQ(rig.agent->ipPublicAddress(), "");
+    EXPECT_EQ(rig.agent->timeRefresh(), rig.clock.now() + 2s);
+
+    // On demand, a failure shows an empty address and changes nothing stored.
+    rig.agent->getPublicAddress();
+    EXPECT_EQ(rig.agent->ipPublic.title(), "Public IP: ");
+    EXPECT_EQ(rig.defaults.stringForKey("ipPublicAddress"), "203.0.113.1");
+}
+
+TEST(NoticeMailTest, MailThatCannotBeSentIsReportedAndTheAddressStoredAllTheSame)
+{
+    MailRig rig;
+    rig.defaults.setBool("sendEmail", true);
+    rig.mail.failWith = "the mail server refused the login";
+    rig.check();
+    ASSERT_EQ(rig.mail.sent.size(), 1u);
+    EXPECT_EQ(rig.defaults.stringForKey("ipPublicAddress"), "192.0.2.7");
+    EXPECT_EQ(rig.agent->mailProblem(), "the mail server refused the login");
+    EXPECT_NE(rig.agent->statusItem.toolTip().find(
+                  "Notice mail not sent: the mail server refused the login"),
+              std::string::npos);
+    rig.agent->showWindowSettings();
+    EXPECT_EQ(rig.agent->settingsController()->mailStatus.stringValue(),
+              "Notice mail not sent: the mail server refused the login");
+
+    // The next mail that goes out clears the report.
+    rig.mail.failWith.clear();
+    rig.serveAddress("Address: 198.51.100.4<");
+    rig.check();
+    EXPECT_EQ(rig.agent->mailProblem(), "");
+    EXPECT_EQ(rig.agent->statusItem.toolTip().find("not sent"), std::string::npos);
+}
+
+TEST(NoticeMailTest, TestMailGoesOutWithMailOffAndTouchesNothingElse)
+{
+    MailRig rig;
+    rig.defaults.setString("ipPublicAddress", "203.0.113.1");
+    const auto due = rig.agent->timeRefresh();
+    rig.agent->showWindowSettings();
+    auto &settings = *rig.agent->settingsController();
+    EXPECT_FALSE(settings.sendEmail.isOn());
+    settings.sendEmailMessageTest();
+    ASSERT_EQ(rig.mail.sent.size(), 1u);
+    EXPECT_EQ(rig.mail.sent[0].content, "VPN Server IP: 192.0.2.7");
+    EXPECT_EQ(settings.mailStatus.stringValue(), "Test mail sent to admin@example.org");
+    EXPECT_EQ(rig.defaults.stringForKey("ipPublicAddress"), "203.0.113.1");
+    EXPECT_EQ(rig.agent->ipPublic.title(), "Public IP");
+    EXPECT_EQ(rig.agent->timeRefresh(), due);
+
+    // Even an address that could not be fetched is mailed; a refusal is shown.
+    rig.http.bodies.clear();
+    rig.mail.failWith = "cannot reach the mail server";
+    settings.sendEmailMessageTest();
+    ASSERT_EQ(rig.mail.sent.size(), 2u);
+    EXPECT_EQ(rig.mail.sent[1].content, "VPN Server IP: ");
+    EXPECT_EQ(settings.mailStatus.stringValue(),
+              "Test mail not sent: cannot reach the mail server");
+}
+
+TEST(NoticeMailTest, SettingsWindowStoresMailServerAndKeepsThePasswordPrivate)
+{
+    MailRig rig;
+    rig.agent->showWindowSettings();
+    auto &settings = *rig.agent->settingsController();
+    EXPECT_EQ(settings.smtpPort.stringValue(), "25");
+    EXPECT_EQ(settings.smtpSecurity.stringValue(), "none");
+    settings.sendEmail.setState(1);
+    settings.smtpServer.setStringValue("mail.example.org");
+    settings.smtpPort.setStringValue("587");
+    settings.smtpSecurity.setStringValue("starttls");
+    settings.smtpUser.setStringValue("agent");
+    settings.smtpPassword.setStringValue("s3cret pass");
+    EXPECT_TRUE(rig.defaults.boolForKey("sendEmail"));
+    EXPECT_EQ(rig.defaults.stringForKey("smtpServer"), "mail.example.org");
+
+    settings.sendEmailMessageTest();
+    ASSERT_EQ(rig.mail.servers.size(), 1u);
+    const vpn::SmtpServer &server = rig.mail.servers[0];
+    EXPECT_EQ(server.host, "mail.example.org");
+    EXPECT_EQ(server.port, 587);
+    EXPECT_EQ(server.security, vpn::SmtpSecurity::StartTls);
+    EXPECT_EQ(server.user, "agent");
+    EXPECT_EQ(server.password, "s3cret pass");
+
+    // The password is in its own file for the owner only, never in the defaults.
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(rig.password.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(testsupport::readFile(rig.password.path()), "s3cret pass");
+    for (const char *key : {"smtpServer", "smtpPort", "smtpSecurity", "smtpUser", "inEmailAddress",
+                            "outEmailAddress", "timeRefresh"})
+        EXPECT_NE(rig.defaults.stringForKey(key).value_or(""), "s3cret pass") << key;
+
+    // A second window reads back what the first stored.
+    brisken::KYSettingsController again(*rig.agent);
+    EXPECT_EQ(again.smtpPassword.stringValue(), "s3cret pass");
+    EXPECT_EQ(again.smtpPort.stringValue(), "587");
+    EXPECT_TRUE(again.sendEmail.isOn());
+}
+
+TEST(PublicAddressTest, ReplyIsCutBetweenMarkerSeparatorAndNextTag)
+{
+    struct Case
+    {
+        std::string body;
+        std::string address;
+    };
+    const std::vector<Case> cases{
+        {kReply, "192.0.2.7"},
+        {"Address: 192.0.2.7</p> Address: 198.51.100.1</p>", "192.0.2.7"},
+        {"Address:x192.0.2.7<", "192.0.2.7"}, // any one separator is skipped
+        {"Address:  192.0.2.7 <", " 192.0.2.7 "},
+        {"no marker here <b>", ""},
+        {"Address:", ""},           // the marker ends the text
+        {"Address: 192.0.2.7", ""}, // no tag follows
+        {"Address: \xff\xfe<", ""}, // not UTF-8 text
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        AgentRig rig;
+        rig.serveAddress(c.body);
+        EXPECT_EQ(rig.agent->getPublicIpAddress(), c.address) << c.body;
+    }
+    AgentRig rig;
+    rig.defaults.setString("publicAddressURL", "http://127.0.0.1:9/elsewhere");
+    rig.http.bodies["http://127.0.0.1:9/elsewhere"] = "Address: 192.0.2.99<";
+    EXPECT_EQ(rig.agent->getPublicIpAddress(), "192.0.2.99");
+    rig.defaults.removeKey("publicAddressURL");
+    rig.agent->getPublicIpAddress();
+    EXPECT_EQ(rig.http.requested.back(), "http://checkip.dyndns.org/");
+}
+
+TEST(PublicAddressTest, ControlCharactersInTheReplyShowEscapedInTheMenu)
+{
+    AgentRig rig;
+    rig.serveAddress("Address: 192.0.2.7\n\x1b]0;x\x07<");
+    rig.agent->getPublicAddress();
+    EXPECT_EQ(rig.agent->ipPublic.title(), "Public IP: 192.0.2.7\\n\\x1b]0;x\\x07");
+}
+
+} // namespace

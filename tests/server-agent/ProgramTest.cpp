@@ -1,0 +1,245 @@
+// The agent end to end: the real program and the real services against the daemon
+// simulator in a sandbox root, and the tray menu and settings window offscreen.
+#include "AgentTestSupport.h"
+#include "AgentTray.h"
+#include "KYSettingsController.h"
+#include "LoopbackServer.h"
+#include "PidFile.h"
+#include "PlatformServices.h"
+#include "ProcessHelpers.h"
+#include "SettingsWindow.h"
+#include "SimulatorSandbox.h"
+#include "StatusTrayIcon.h"
+#include "ui_KYSettingsController.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class AgentProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sandbox.installDefault();
+        // The program's settings and autostart entry stay inside the test's folder.
+        ::setenv("VPN_DEFAULTS_DIR", (sandbox.root.path() / "defaults").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (sandbox.root.path() / "config").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (const auto pid = vpn::simulator::PidFile::holder(sandbox.paths.pidFile)) {
+            ::kill(*pid, SIGKILL);
+            simtest::waitForExit(*pid);
+        }
+        simtest::reapEndedChildren();
+        ::unsetenv("VPN_DEFAULTS_DIR");
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+
+    simtest::RunResult vpnd(std::vector<std::string> args, const std::string &input = {})
+    {
+        args.insert(args.begin(), (simtest::binDir() / "vpnd-simulator").string());
+        args.insert(args.end(), {"--system-root", sandbox.root.str()});
+        return simtest::runProgram(args, input);
+    }
+    simtest::RunResult brisken(const std::string &command)
+    {
+        return simtest::runProgram({(simtest::binDir() / "brisken").string(), command,
+                                    "--system-root", sandbox.root.str()});
+    }
+    std::vector<std::string> lines(const std::string &text) { return simtest::splitLines(text); }
+
+    simtest::Sandbox sandbox;
+};
+
+TEST_F(AgentProgramTest, CommandLineAndTrayShowTheSimulatorsTwoClients)
+{
+    EXPECT_EQ(brisken("status").out, "off\n");
+    ASSERT_EQ(vpnd({}).exitCode, 0);
+    EXPECT_EQ(brisken("status").out, "on\n");
+    EXPECT_EQ(brisken("connections").out, "");
+    ASSERT_EQ(vpnd({"--connect", "alice"}, "pw-alice\n").exitCode, 0);
+    ASSERT_EQ(vpnd({"--connect", "bob"}, "pw-bob\n").exitCode, 0);
+
+    const auto status = brisken("status");
+    EXPECT_EQ(status.exitCode, 0);
+    EXPECT_EQ(status.out, "2\n");
+    const auto connections = brisken("connections");
+    EXPECT_EQ(connections.exitCode, 0) << connections.err;
+    const auto printed = lines(connections.out);
+    ASSERT_EQ(printed.size(), 2u) << connections.out;
+    const std::regex form(
+        R"(^(alice|bob) \| 192\.168\.1\.15\d \| L2TP \| \d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)");
+    for (const auto &line : printed)
+        EXPECT_TRUE(std::regex_match(line, form)) << line;
+    EXPECT_EQ(printed[0].substr(0, 6), "alice ");
+    EXPECT_EQ(printed[1].substr(0, 4), "bob ");
+
+    // The tray's submenu, over the real services, shows the same lines.
+    brisken::PlatformServices platform{vpn::SystemPaths(sandbox.root.str())};
+    brisken::KYAppDelegate agent(platform.services(nullptr, nullptr));
+    brisken::AgentTray tray(agent);
+    agent.setControlVPN();
+    EXPECT_EQ(agent.statusItem.title(), "2");
+    EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("VPN server is on, 2 active connections"));
+    emit tray.statusMenu()->aboutToShow();
+    std::vector<std::string> shown;
+    for (QAction *action : tray.activeUsersMenu()->actions())
+        shown.push_back(action->text().toStdString());
+    EXPECT_EQ(shown, printed);
+
+    ASSERT_EQ(vpnd({"--stop"}).exitCode, 0);
+    EXPECT_EQ(brisken("status").out, "off\n");
+    agent.setControlVPN();
+    EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("VPN server is off"));
+}
+
+TEST_F(AgentProgramTest, CheckAddressFetchesMailsAChangeOnceAndReportsAFailedMail)
+{
+    testsupport::TempDir site;
+    fs::copy_file(simtest::fixturesDir() /
+                      "network/azure-docs_aks_egress_checkip_dyndns_reply.html",
+                  site.path() / "ip.html");
+    testsupport::LoopbackServer web({"/usr/bin/python3", "-u", "-m", "http.server", "--bind",
+                                     "127.0.0.1", "--directory", site.str(), "0"},
+                                    " port ");
+    ASSERT_TRUE(web.running());
+    const fs::path received = site.path() / "mail.jsonl";
+    const fs::path smtpScript =
+        fs::path(std::getenv("SUITE_SOURCE_DIR")) / "tests/platform/smtp_server.py";
+    auto mailServer = std::make_unique<testsupport::LoopbackServer>(
+        std::vector<std::string>{"/usr/bin/python3", smtpScript.string(), "--out",
+                                 received.string()},
+        "PORT ");
+    ASSERT_TRUE(mailServer->running());
+
+    {
+        vpn::SettingsUserDefaults defaults("brisken");
+        defaults.setString("publicAddressURL",
+                           "http://127.0.0.1:" + std::to_string(web.port()) + "/ip.html");
+        defaults.setBool("sendEmail", true);
+        defaults.setString("outEmailAddress", "agent@example.org");
+        defaults.setString("inEmailAddress", "admin@example.org");
+        defaults.setString("smtpServer", "127.0.0.1");
+        defaults.setString("smtpPort", std::to_string(mailServer->port()));
+    }
+    const auto first = brisken("check-address");
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.out, "40.121.183.52\n");
+    const std::string mail = testsupport::readFile(received);
+    EXPECT_NE(mail.find("Subject: VPN Server IP\\r\\n"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("VPN Server IP: 40.121.183.52"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("\"rcpt_tos\": [\"admin@example.org\"]"), std::string::npos) << mail;
+
+    // The same address again: no second mail.
+    EXPECT_EQ(brisken("check-address").exitCode, 0);
+    EXPECT_EQ(testsupport::readFile(received), mail);
+
+    // A changed address with the mail server down: reported, and the address kept.
+    vpn::SettingsUserDefaults("brisken").setString("ipPublicAddress", "192.0.2.1");
+    mailServer->stop();
+    const auto failed = brisken("check-address");
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_NE(failed.err.find("notice mail was not sent"), std::string::npos) << failed.err;
+    EXPECT_EQ(vpn::SettingsUserDefaults("brisken").stringForKey("ipPublicAddress"),
+              "40.121.183.52");
+
+    web.stop();
+    const auto down = brisken("check-address");
+    EXPECT_EQ(down.exitCode, 1);
+    EXPECT_NE(down.err.find("could not be found"), std::string::npos);
+}
+
+TEST(AgentCommandLineTest, UsageErrorsExitWithTwo)
+{
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"status", "connections"},
+                                                 {"status", "--bogus"},
+                                                 {"connections", "--system-root"}}) {
+        std::vector<std::string> full{(simtest::binDir() / "brisken").string()};
+        full.insert(full.end(), args.begin(), args.end());
+        const auto run = simtest::runProgram(full);
+        EXPECT_EQ(run.exitCode, 2) << args[0] << " " << args[1];
+        EXPECT_FALSE(run.err.empty());
+    }
+    const auto help = simtest::runProgram({(simtest::binDir() / "brisken").string(), "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("check-address"), std::string::npos);
+}
+
+TEST(SettingsWindowTest, WidgetsAndHoldersFollowEachOther)
+{
+    agenttest::AgentRig rig;
+    rig.defaults.setString("timeRefresh", "600");
+    std::unique_ptr<brisken::SettingsWindow> window;
+    rig.agent->settingsControllerCreated = [&window](brisken::KYSettingsController &controller) {
+        window = std::make_unique<brisken::SettingsWindow>(controller);
+    };
+    rig.agent->awakeFromNib();
+    rig.agent->showWindowSettings();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    auto &ui = window->ui();
+    EXPECT_EQ(ui.timeIntervalTextField->text(), QStringLiteral("600"));
+
+    // Edits reach the defaults; ending the edit puts the interval in force.
+    ui.timeIntervalTextField->setText(QStringLiteral("30"));
+    EXPECT_EQ(rig.defaults.stringForKey("timeRefresh"), "30");
+    emit ui.timeIntervalTextField->editingFinished();
+    EXPECT_EQ(rig.agent->timeIntervalGlobal, 30);
+    ui.sendEmail->setChecked(true);
+    EXPECT_TRUE(rig.defaults.boolForKey("sendEmail"));
+    ui.smtpSecurity->setCurrentIndex(2);
+    EXPECT_EQ(rig.defaults.stringForKey("smtpSecurity"), "tls");
+    ui.smtpPassword->setText(QStringLiteral("hunter2"));
+    EXPECT_EQ(ui.smtpPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(rig.password.read(), "hunter2");
+
+    // The test mail's outcome shows in the window.
+    rig.serveAddress("Address: 192.0.2.7<");
+    ui.inEmailAddress->setText(QStringLiteral("admin@example.org"));
+    rig.mail.failWith = "cannot reach the mail server";
+    QTest::mouseClick(ui.sendTestMail, Qt::LeftButton);
+    EXPECT_EQ(ui.mailStatus->text(),
+              QStringLiteral("Test mail not sent: cannot reach the mail server"));
+
+    // Closing stores the interval too; showing again brings the same window back.
+    rig.defaults.setString("timeRefresh", "45");
+    window->close();
+    EXPECT_EQ(rig.agent->timeIntervalGlobal, 45);
+    brisken::SettingsWindow *first = window.get();
+    rig.agent->showWindowSettings();
+    EXPECT_EQ(window.get(), first);
+    EXPECT_TRUE(window->isVisible());
+    window.reset();
+}
+
+TEST(TrayIconTest, CountIsDrawnOntoThePicture)
+{
+    const QString picture = QStringLiteral(":/brisken/VPNServerActive1.png");
+    const QImage plain =
+        vpn::StatusTrayIcon::iconFor(QStringLiteral(" "), {}, picture).pixmap(64, 64).toImage();
+    const QImage counted =
+        vpn::StatusTrayIcon::iconFor(QStringLiteral("3"), QStringLiteral("#0f8327"), picture)
+            .pixmap(64, 64)
+            .toImage();
+    EXPECT_FALSE(plain.isNull());
+    EXPECT_NE(plain, counted);
+    for (const char *name :
+         {"VPNServerOff.png", "VPNServerOn.png", "VPNServerActive1.png", "VPNServerActive2.png",
+          "VPNServerActive3.png", "VPNServerActive4.png"})
+        EXPECT_FALSE(QPixmap(QStringLiteral(":/brisken/") + QString::fromLatin1(name)).isNull())
+            << name;
+}
+
+} // namespace

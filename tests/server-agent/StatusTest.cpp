@@ -1,0 +1,157 @@
+// The status item and its one-second tick, the timers, the menu actions and the
+// login item.
+#include "AgentTestSupport.h"
+#include "KYSettingsController.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using agenttest::AgentRig;
+
+std::string pictureOf(const AgentRig &rig)
+{
+    const std::string &path = rig.agent->statusItem.imageName();
+    return path.substr(path.rfind('/') + 1);
+}
+
+TEST(StatusItemTest, StartUpCreatesTheItemAndTheThreeTimers)
+{
+    AgentRig rig;
+    rig.agent->awakeFromNib();
+    EXPECT_TRUE(rig.agent->statusItem.exists());
+    EXPECT_TRUE(rig.agent->statusItem.highlightMode());
+    ASSERT_EQ(rig.scheduler.tasks.size(), 3u);
+    EXPECT_EQ(rig.scheduler.tasks[0].seconds, 1.0);
+    EXPECT_EQ(rig.scheduler.tasks[1].seconds, 3.0);
+    EXPECT_EQ(rig.scheduler.tasks[2].seconds, 600.0);
+    for (const auto &task : rig.scheduler.tasks)
+        EXPECT_TRUE(task.repeating);
+    // Nothing fires at once: no status is taken before the first tick.
+    EXPECT_EQ(rig.processes.asked, 0);
+
+    rig.scheduler.tasks[2].run();
+    EXPECT_EQ(rig.http.background, (std::vector<std::string>{rig.services.siteUrl}));
+}
+
+TEST(StatusItemTest, EachStateShowsItsPictureTitleAndWords)
+{
+    struct Case
+    {
+        std::vector<std::string> processes;
+        std::vector<std::string> clients;
+        std::string picture;
+        std::string title;
+        std::string color;
+        std::string words;
+    };
+    const std::vector<Case> cases{
+        {{"launchd", "sshd"}, {"10.0.0.2"}, "VPNServerOff.png", " ", "", "VPN server is off"},
+        {{"vpnd"}, {}, "VPNServerOn.png", " ", "", "VPN server is on, no active connections"},
+        {{"vpnd"},
+         {"10.0.0.2"},
+         "VPNServerActive1.png",
+         "1",
+         "#0f8327",
+         "VPN server is on, 1 active connection"},
+        {{"sshd", "vpndx"},
+         {"10.0.0.2", "10.0.0.3", "10.0.0.4"},
+         "VPNServerActive1.png",
+         "3",
+         "#0f8327",
+         "VPN server is on, 3 active connections"},
+    };
+    for (const auto &c : cases) {
+        AgentRig rig;
+        rig.agent->awakeFromNib();
+        rig.processes.names = c.processes;
+        rig.routes.listing = agenttest::routingListing(c.clients);
+        rig.scheduler.tasks[0].run();
+        const auto &item = rig.agent->statusItem;
+        EXPECT_EQ(pictureOf(rig), c.picture) << c.words;
+        EXPECT_EQ(item.imageName(), ":/brisken/" + c.picture);
+        EXPECT_EQ(item.title(), c.title) << c.words;
+        EXPECT_EQ(item.titleColor(), c.color) << c.words;
+        EXPECT_EQ(item.titleFontFamily(), c.color.empty() ? "" : "Helvetica");
+        EXPECT_EQ(item.titleFontSize(), c.color.empty() ? 0 : 15);
+        EXPECT_EQ(item.toolTip(), c.words);
+        // With the server off, no count is taken.
+        EXPECT_EQ(rig.routes.asked, c.picture == "VPNServerOff.png" ? 0 : 1) << c.words;
+    }
+}
+
+TEST(StatusItemTest, AnimationCyclesAndResumesWhereItStopped)
+{
+    AgentRig rig;
+    rig.agent->awakeFromNib();
+    rig.processes.names = {"vpnd"};
+    rig.routes.listing = agenttest::routingListing({"10.0.0.2", "10.0.0.3", "10.0.0.4"});
+    std::vector<std::string> frames;
+    for (int tick = 0; tick < 6; ++tick) {
+        rig.agent->setControlVPN();
+        frames.push_back(pictureOf(rig));
+    }
+    EXPECT_EQ(frames, (std::vector<std::string>{"VPNServerActive1.png", "VPNServerActive2.png",
+                                                "VPNServerActive3.png", "VPNServerActive4.png",
+                                                "VPNServerActive1.png", "VPNServerActive2.png"}));
+
+    // The connections end, then the server stops: the frame is kept.
+    rig.routes.listing = agenttest::routingListing({});
+    rig.agent->setControlVPN();
+    EXPECT_EQ(pictureOf(rig), "VPNServerOn.png");
+    rig.processes.names.clear();
+    rig.agent->setControlVPN();
+    EXPECT_EQ(pictureOf(rig), "VPNServerOff.png");
+    rig.processes.names = {"vpnd"};
+    rig.routes.listing = agenttest::routingListing({"10.0.0.9"});
+    rig.agent->setControlVPN();
+    EXPECT_EQ(pictureOf(rig), "VPNServerActive3.png");
+    EXPECT_EQ(rig.agent->statusItem.title(), "1");
+}
+
+TEST(MenuActionsTest, LogHelpAndSettingsWindow)
+{
+    AgentRig rig;
+    rig.agent->viewLog();
+    EXPECT_EQ(rig.workspace.files,
+              (std::vector<std::string>{rig.root.str() + "/system/var/log/ppp/vpnd.log"}));
+    rig.agent->viewHelp();
+    EXPECT_EQ(rig.workspace.urls, (std::vector<std::string>{rig.services.siteUrl}));
+
+    int created = 0;
+    rig.agent->settingsControllerCreated = [&created](brisken::KYSettingsController &) {
+        ++created;
+    };
+    rig.agent->showWindowSettings();
+    brisken::KYSettingsController *first = rig.agent->settingsController();
+    ASSERT_NE(first, nullptr);
+    rig.agent->showWindowSettings();
+    EXPECT_EQ(rig.agent->settingsController(), first);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(first->window.frontRequests(), 2);
+    EXPECT_TRUE(first->window.isVisible());
+}
+
+TEST(LoginItemTest, QuittingTwiceLeavesOneAutostartEntry)
+{
+    AgentRig rig;
+    rig.services.programPath = "/opt/my \"vpn\" $tools/brisken";
+    // Start, quit, start again, quit again: one entry, written once.
+    for (int run = 0; run < 2; ++run) {
+        brisken::KYAppDelegate agent(rig.services);
+        agent.awakeFromNib();
+        agent.applicationWillTerminate();
+    }
+    std::vector<std::filesystem::path> entries;
+    for (const auto &entry : std::filesystem::directory_iterator(rig.root.path() / "autostart"))
+        entries.push_back(entry.path());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].filename(), "brisken.desktop");
+    const std::string text = testsupport::readFile(entries[0]);
+    EXPECT_NE(text.find("Type=Application\n"), std::string::npos);
+    // Quoted for the Exec key, then backslashes doubled for the desktop file.
+    EXPECT_NE(text.find("Exec=\"/opt/my \\\\\"vpn\\\\\" \\\\$tools/brisken\"\n"), std::string::npos)
+        << text;
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vpn {
@@ -12,8 +13,11 @@ namespace {
 
 size_t appendBody(char *data, size_t size, size_t count, void *target)
 {
-    static_cast<std::string *>(target)->append(data, size * count);
-    return size * count;
+    auto *body = static_cast<std::string *>(target);
+    // A reply of hostile size is cut off: what has come is kept, the rest refused.
+    const size_t room = HttpClient::kMaxBodySize - std::min(body->size(), HttpClient::kMaxBodySize);
+    body->append(data, std::min(size * count, room));
+    return size * count <= room ? size * count : 0;
 }
 
 int stopWhenAsked(void *token, curl_off_t, curl_off_t, curl_off_t, curl_off_t)

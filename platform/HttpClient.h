@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace vpn {
@@ -17,6 +18,10 @@ struct HttpResponse
 class HttpClient
 {
 public:
+    /// The most of a reply's body that is kept; a longer reply is cut off there and
+    /// does not complete.
+    static constexpr std::size_t kMaxBodySize = 1024 * 1024;
+
     virtual ~HttpClient() = default;
 
     /// One GET that waits for the reply (or the time-out). No custom headers.

@@ -1,5 +1,7 @@
 #include "ProcessRunner.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -97,14 +99,15 @@ void ChildProcess::release()
     m_pid = -1;
 }
 
-std::string ChildProcess::readAllOutput()
+std::string ChildProcess::readAllOutput(std::size_t maxBytes)
 {
     std::string out;
     if (m_outputFd < 0)
         return out;
     char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(m_outputFd, buffer, sizeof buffer);
+    while (out.size() < maxBytes) {
+        const ssize_t n =
+            ::read(m_outputFd, buffer, std::min(sizeof buffer, maxBytes - out.size()));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

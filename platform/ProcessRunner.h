@@ -33,8 +33,9 @@ public:
     bool isValid() const { return m_pid > 0; }
     pid_t pid() const { return m_pid; }
 
-    /// Reads standard output until the child closes it.
-    std::string readAllOutput();
+    /// Reads standard output until the child closes it, or until `maxBytes` have
+    /// come; then closes the pipe (a child still writing gets SIGPIPE).
+    std::string readAllOutput(std::size_t maxBytes = static_cast<std::size_t>(-1));
 
     /// Waits for the child to end; returns its exit status as ProcessResult does.
     int wait();

@@ -72,6 +72,15 @@ const Command kCommands[] = {
      "  tarnwick import FILE|-\n"
      "      Install a client configuration made with this configurator's ID (- reads it\n"
      "      from standard input): settings, accounts and shared secret.\n"},
+    {"autoconfig", autoconfigCommand,
+     "  tarnwick autoconfig [--users N]\n"
+     "      Set up an L2TP server in one step, as the window's Autoconfigure does: N\n"
+     "      accounts (default: the window's number) with addresses from this machine's\n"
+     "      /24 network, its DNS servers, a new shared secret; saves and prints which\n"
+     "      ports the router must forward.\n"},
+    {"addresses", addressesCommand,
+     "  tarnwick addresses\n"
+     "      This machine's local and public IPv4 address.\n"},
     {"log", logCommand,
      "  tarnwick log [--lines N]\n"
      "      The last N lines of the VPN server's log (default 20).\n"},

@@ -15,4 +15,17 @@ bool CommandLineAlerts::confirm(const std::string &message, const std::string &d
     return false;
 }
 
+void CommandLineAlerts::alertSuccess(const std::string &message, const std::string &details)
+{
+    if (!m_successOut) {
+        ConsoleAlerts::alertSuccess(message, details);
+        return;
+    }
+    const auto start = message.find_first_not_of('\n');
+    *m_successOut << (start == std::string::npos ? std::string() : message.substr(start)) << '\n';
+    if (!details.empty())
+        *m_successOut << details << '\n';
+    m_successOut->flush();
+}
+
 } // namespace tarnwick

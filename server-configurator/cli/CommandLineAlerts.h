@@ -14,6 +14,10 @@ public:
 
     bool confirm(const std::string &message, const std::string &details,
                  const std::string &acceptLabel) override;
+    /// Success messages go to `out` instead, without the blank lines the window
+    /// puts above them: for commands whose result is that message.
+    void alertSuccess(const std::string &message, const std::string &details = {}) override;
+    void sendSuccessTo(std::ostream *out) { m_successOut = out; }
 
     /// How many messages said that something did not happen: errors, and questions
     /// answered no.
@@ -22,6 +26,7 @@ public:
 private:
     bool m_force;
     int m_declined = 0;
+    std::ostream *m_successOut = nullptr;
 };
 
 } // namespace tarnwick

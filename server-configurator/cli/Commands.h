@@ -19,6 +19,8 @@ int startCommand(CommandArguments &arguments, const SessionSource &session);
 int stopCommand(CommandArguments &arguments, const SessionSource &session);
 int statusCommand(CommandArguments &arguments, const SessionSource &session);
 int logCommand(CommandArguments &arguments, const SessionSource &session);
+int autoconfigCommand(CommandArguments &arguments, const SessionSource &session);
+int addressesCommand(CommandArguments &arguments, const SessionSource &session);
 int usersCommand(CommandArguments &arguments, const SessionSource &session);
 int idCommand(CommandArguments &arguments, const SessionSource &session);
 int exportCommand(CommandArguments &arguments, const SessionSource &session);

@@ -315,6 +315,37 @@ int statusCommand(CommandArguments &arguments, const SessionSource &source)
     return kSuccess;
 }
 
+int autoconfigCommand(CommandArguments &arguments, const SessionSource &source)
+{
+    const auto users = arguments.value("--users");
+    if (!arguments.finish())
+        return kBadUsage;
+    CommandSession &session = source();
+    if (!session.startReadingServer())
+        return kFailure;
+    auto &main = session.main();
+    if (users)
+        main.outlets.countUsersAutoConfig.setStringValue(*users);
+    // The window's action, its look-ups run at once; its messages are the result.
+    session.alerts().sendSuccessTo(&session.out());
+    main.autoConfig();
+    return session.outcome();
+}
+
+int addressesCommand(CommandArguments &arguments, const SessionSource &source)
+{
+    if (!arguments.finish())
+        return kBadUsage;
+    CommandSession &session = source();
+    session.startWithoutServer();
+    auto &main = session.main();
+    main.getLocalAddress();
+    main.getPublicAddress();
+    session.out() << main.outlets.showIpLocalAddress.stringValue() << '\n'
+                  << main.outlets.showIpPublicAddress.stringValue() << '\n';
+    return kSuccess;
+}
+
 int logCommand(CommandArguments &arguments, const SessionSource &source)
 {
     const int lines = arguments.count("--lines", kMaxLogLines).value_or(kDefaultLogLines);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "Alerts.h"
+#include "BackgroundRunner.h"
+#include "KYSysInfo.h"
 #include "Panels.h"
+#include "PortMapper.h"
 #include "PrivilegedExecutor.h"
 #include "Scheduler.h"
 #include "SystemPaths.h"
@@ -26,6 +29,12 @@ struct ConfiguratorServices
     vpn::Workspace *workspace = nullptr;
     vpn::Panels *panels = nullptr;
     vpn::Pasteboard *pasteboard = nullptr;
+    /// The network look-ups (DNS servers, public address, reachability) and where
+    /// the machine's interface listing comes from.
+    NetworkSettings network;
+    PortMapper::InterfaceLister interfaces = vpn::listNetworkInterfaces;
+    /// Runs the look-ups away from the window; none: they run at once.
+    vpn::BackgroundRunner *background = nullptr;
     /// The time now; tests set a fixed day.
     std::function<std::time_t()> now = [] { return std::time(nullptr); };
     /// The working folder where privileged steps stage files; empty: the person's

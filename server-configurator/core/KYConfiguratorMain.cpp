@@ -80,6 +80,10 @@ void KYConfiguratorMain::awakeFromNib()
     setStatusMenuVpnOff(true);
     outlets.runVpnButton.setEnabled(true);
 
+    outlets.autoConfigNotice.setHidden(true);
+    if (outlets.countUsersAutoConfig.stringValue().empty())
+        outlets.countUsersAutoConfig.setStringValue("10");
+
     outlets.readProblem.setHidden(true);
     readParamSys();
     // The shared folder is made with the rights the read was given; when they were

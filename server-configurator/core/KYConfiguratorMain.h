@@ -4,6 +4,8 @@
 #include "KYConfiguratorOutlets.h"
 #include "PlistValue.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -110,7 +112,8 @@ public:
     static constexpr const char *kSharedFolder = "/Users/Shared/.vpn";
 
     // Writing the server's configuration.
-    void saveParam(Sender sender = nullptr);
+    /// True when the settings were installed; otherwise a message said why.
+    bool saveParam(Sender sender = nullptr);
     void setSysFile();
     /// Copies the staged files into place (setSysFile); true when the server's
     /// settings file then holds what was staged.
@@ -143,9 +146,18 @@ public:
     /// Folder of the helper programs (the keychain tool and reader, the simulator).
     std::string helperDir() const;
 
-    // Addresses.
+    // Addresses and autoconfiguration.
     void getPublicAddressTimer();
     void getLocalAddressTimer();
+    void getPublicAddress();
+    void getLocalAddress();
+    void autoConfig(Sender sender = nullptr);
+    bool autoConfigRunning() const { return m_autoConfigRunning; }
+    /// Why no client range can be derived from `localAddress` for `users` accounts
+    /// (the last users + 1 addresses up to .254 of its /24 network), or "" with the
+    /// range's first and last address.
+    static std::string autoConfigRangeProblem(const std::string &localAddress, int users,
+                                              std::string *first, std::string *last);
 
     // The configurator ID.
     void genID(Sender sender = nullptr);
@@ -217,6 +229,10 @@ public:
     const ConfiguratorServices &services() const { return m_services; }
 
 private:
+    void runLookUp(std::function<void()> work, std::function<void()> done);
+    void showPublicAddress(const std::string &address);
+    void finishAutoConfig(std::int32_t connection, const std::vector<std::string> &dnsServers,
+                          const std::string &publicAddress);
     std::shared_ptr<vpn::Users> newUsersRecord() const;
     void loadLengthDefault(const char *key, vpn::TextField &field);
     /// The installed settings and accounts read back for an export (the secret goes
@@ -251,6 +267,7 @@ private:
     std::string m_pathFileSecurity;
     bool m_timerControlVPNScheduled = false;
     bool m_installedConfigurationRead = false;
+    bool m_autoConfigRunning = false;
     bool m_lastScriptRan = false;
     mutable std::string m_privilegeProblem;
 

@@ -142,17 +142,17 @@ std::string KYConfiguratorMain::settingsTextProblems() const
     return problems;
 }
 
-void KYConfiguratorMain::saveParam(Sender)
+bool KYConfiguratorMain::saveParam(Sender)
 {
     // Accounts that would break the CHAP secrets file stop the save before anything
     // is written; the window keeps them for the administrator to mend.
     if (const std::string problem = refusedAccounts() + settingsTextProblems(); !problem.empty()) {
         if (m_services.alerts)
             m_services.alerts->alertError("The settings were not saved.", problem);
-        return;
+        return false;
     }
     if (!confirmAddressPools())
-        return;
+        return false;
 
     // Rights for every step of the save at once: a cancelled request ends the whole
     // save before anything is written.
@@ -160,7 +160,7 @@ void KYConfiguratorMain::saveParam(Sender)
         if (m_services.alerts)
             m_services.alerts->alertError("The settings were not saved.",
                                           m_privilegeProblem + " Nothing was changed.");
-        return;
+        return false;
     }
     // A window that never showed the installed configuration would replace it with
     // whatever it holds, which may be nothing at all.
@@ -172,7 +172,7 @@ void KYConfiguratorMain::saveParam(Sender)
               "pools, DNS servers, accounts and shared secret) with what this window shows. "
               "To keep the server's configuration, cancel and press Re-read.",
               "Replace the Server's Settings")))
-        return;
+        return false;
 
     std::vector<std::string> dnsServers;
     auto &dnsTable = outlets.dnsServersTableController;
@@ -197,7 +197,7 @@ void KYConfiguratorMain::saveParam(Sender)
             m_services.alerts->alertError("The settings were not saved.",
                                           m_privilegeProblem +
                                               " The server's files were left as they were.");
-        return;
+        return false;
     }
 
     const std::string dir = getCurrentDir();
@@ -233,6 +233,7 @@ void KYConfiguratorMain::saveParam(Sender)
                                            : m_privilegeProblem) +
                                           " The server keeps its previous settings.");
     }
+    return installed;
 }
 
 bool KYConfiguratorMain::installStagedFiles()

@@ -58,6 +58,9 @@ struct KYConfiguratorOutlets
     vpn::Label showIpPublicAddress;
     vpn::Label showIpLocalAddress;
     vpn::TextField countUsersAutoConfig;
+    vpn::Button btAutoConfig;
+    /// The wait notice while autoconfiguration looks at the network.
+    vpn::Label autoConfigNotice;
 };
 
 } // namespace tarnwick

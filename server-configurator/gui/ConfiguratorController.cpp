@@ -74,6 +74,8 @@ void ConfiguratorController::bindOutlets()
     bindLabel(o.showIpPublicAddress, ui.showIpPublicAddress);
     bindLabel(o.showIpLocalAddress, ui.showIpLocalAddress);
     bindTextField(o.countUsersAutoConfig, ui.countUsersAutoConfig);
+    bindButton(o.btAutoConfig, ui.btAutoConfig);
+    bindLabel(o.autoConfigNotice, ui.autoConfigNotice);
 }
 
 void ConfiguratorController::connectActions()
@@ -114,6 +116,7 @@ void ConfiguratorController::connectActions()
     connect(ui.stringTextSecID, &QLineEdit::editingFinished, this,
             [&main] { main.changeStringValueID(); });
 
+    connect(ui.btAutoConfig, &QPushButton::clicked, this, [&main] { main.autoConfig(); });
     connect(ui.btSaveConfigAll, &QPushButton::clicked, this,
             [&main] { main.saveConfigFileForAllUsers(); });
     connect(ui.btSaveConfigSelected, &QPushButton::clicked, this,

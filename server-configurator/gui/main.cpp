@@ -2,14 +2,17 @@
 // controller without one.
 #include "CommandLine.h"
 #include "ConfiguratorController.h"
+#include "CurlHttpClient.h"
 #include "DesktopWorkspace.h"
 #include "KYConfiguratorMain.h"
 #include "KYMainMenu.h"
 #include "PrivilegedExecutor.h"
 #include "QtAlerts.h"
+#include "QtBackgroundRunner.h"
 #include "QtPanels.h"
 #include "QtPasswordPrompt.h"
 #include "QtScheduler.h"
+#include "Reachability.h"
 #include "SettingsUserDefaults.h"
 #include "StatusMenu.h"
 #include "TerminalPasswordPrompt.h"
@@ -23,6 +26,32 @@
 
 namespace {
 
+/// The network look-ups' services, and where they go: the reference domain and the
+/// public-address service are settings ("referenceDomain", "publicAddressURL") with
+/// sound defaults.
+struct NetworkServices
+{
+    explicit NetworkServices(vpn::UserDefaults &defaults)
+    {
+        settings.reachability = &reachability;
+        settings.http = &http;
+        if (auto domain = defaults.stringForKey("referenceDomain"); domain && !domain->empty())
+            settings.referenceDomain = *domain;
+        if (auto url = defaults.stringForKey("publicAddressURL"); url && !url->empty()) {
+            settings.publicAddressUrl = *url;
+            // The reachability test asks for the service's own host.
+            const auto start = url->find("://");
+            const auto hostStart = start == std::string::npos ? 0 : start + 3;
+            const auto hostEnd = url->find_first_of(":/", hostStart);
+            settings.publicAddressHost = url->substr(hostStart, hostEnd - hostStart);
+        }
+    }
+    vpn::RouteReachability reachability;
+    // The look-ups run while the window waits: a dead service must not hold it long.
+    vpn::CurlHttpClient http{15};
+    tarnwick::NetworkSettings settings;
+};
+
 /// A command runs before any Qt application exists: it needs no display and
 /// creates no window.
 int runCommand(const std::vector<std::string> &arguments)
@@ -31,6 +60,8 @@ int runCommand(const std::vector<std::string> &arguments)
     services.paths = vpn::SystemPaths::fromEnvironment();
     vpn::SettingsUserDefaults defaults("tarnwick");
     services.defaults = &defaults;
+    NetworkServices network(defaults);
+    services.network = network.settings;
     vpn::TerminalPasswordPrompt passwordPrompt(std::cerr);
     return tarnwick::CommandLine::run(arguments, std::cin, std::cout, std::cerr, services,
                                       &passwordPrompt);
@@ -95,6 +126,10 @@ int main(int argc, char *argv[])
     services.privileges = privileges.get();
     services.defaults = &defaults;
     services.scheduler = &scheduler;
+    NetworkServices network(defaults);
+    services.network = network.settings;
+    vpn::QtBackgroundRunner background;
+    services.background = &background;
 
     tarnwick::KYConfiguratorMain configurator(services);
     tarnwick::StatusMenu statusMenu(configurator);

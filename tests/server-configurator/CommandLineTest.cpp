@@ -290,6 +290,27 @@ TEST_F(TarnwickCommand, ExportsAreReadByTheImportWithTheSameIDOnly)
               R"(["anna", "marek", "office-laptop"])");
 }
 
+TEST_F(TarnwickCommand, AutoconfigWithoutAnInternetConnectionChangesNothing)
+{
+    // Names that never resolve: the run is the same with or without a network.
+    testsupport::writeFile(sandbox.home.path() / "defaults/tarnwick.ini",
+                           "[General]\nreferenceDomain=no-such-host.invalid\n"
+                           "publicAddressURL=http://no-such-host.invalid/\n");
+    const std::string before = installed();
+    const auto run = sandbox.tarnwick({"autoconfig", "--users", "5"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("You have problems with Internet connection."), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(installed(), before);
+
+    const auto addresses = sandbox.tarnwick({"addresses"});
+    EXPECT_EQ(addresses.exitStatus, 0);
+    EXPECT_NE(addresses.out.find("Local IP Address: "), std::string::npos) << addresses.out;
+    EXPECT_NE(addresses.out.find("\nPublic IP Address: \n"), std::string::npos) << addresses.out;
+    EXPECT_EQ(sandbox.tarnwick({"autoconfig", "--bogus"}).exitStatus, 2);
+}
+
 TEST_F(TarnwickCommand, LogPrintsTheTailOfTheDaemonsLog)
 {
     std::string log;

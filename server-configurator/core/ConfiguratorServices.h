@@ -6,13 +6,16 @@
 #include "Panels.h"
 #include "PortMapper.h"
 #include "PrivilegedExecutor.h"
+#include "ProcessList.h"
 #include "Scheduler.h"
 #include "SystemPaths.h"
 #include "UserDefaults.h"
 
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace tarnwick {
 
@@ -35,6 +38,17 @@ struct ConfiguratorServices
     PortMapper::InterfaceLister interfaces = vpn::listNetworkInterfaces;
     /// Runs the look-ups away from the window; none: they run at once.
     vpn::BackgroundRunner *background = nullptr;
+    /// Whether the daemon runs; none: the machine's processes on the real system, the
+    /// sandbox daemon's pid file on a sandbox root.
+    vpn::ProcessList *processes = nullptr;
+    /// The clock and the pause of the wait for a privileged script's marker; tests
+    /// move a clock of their own instead of waiting.
+    std::function<std::chrono::steady_clock::time_point()> steadyNow = [] {
+        return std::chrono::steady_clock::now();
+    };
+    std::function<void(std::chrono::milliseconds)> pause = [](std::chrono::milliseconds span) {
+        std::this_thread::sleep_for(span);
+    };
     /// The time now; tests set a fixed day.
     std::function<std::time_t()> now = [] { return std::time(nullptr); };
     /// The working folder where privileged steps stage files; empty: the person's

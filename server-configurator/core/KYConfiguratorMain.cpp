@@ -17,7 +17,7 @@ constexpr const char *kDefaultLength = "20";
 } // namespace
 
 KYConfiguratorMain::KYConfiguratorMain(ConfiguratorServices services)
-    : m_services(std::move(services))
+    : m_services(std::move(services)), m_ownProcesses(vpn::createProcessList(m_services.paths))
 {
     setIpPublicAddress("");
     setAuthorizationRef(nullptr);
@@ -41,6 +41,11 @@ KYConfiguratorMain::KYConfiguratorMain(ConfiguratorServices services)
 }
 
 KYConfiguratorMain::~KYConfiguratorMain() = default;
+
+const vpn::ProcessList &KYConfiguratorMain::processes() const
+{
+    return m_services.processes ? *m_services.processes : *m_ownProcesses;
+}
 
 std::string KYConfiguratorMain::helperDir() const
 {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -204,6 +205,8 @@ public:
     /// Longest account name or password the server's files and the clients carry;
     /// a name also becomes a file name of the per-user export.
     static constexpr std::size_t kMaxAccountText = 128;
+    /// Longest shared secret Generate makes.
+    static constexpr int kMaxSecretLength = 1024;
     /// Why an account cannot go into the CHAP secrets file, or "" when it can.
     static std::string accountProblem(const std::string &user, const std::string &password);
     /// The problems of every account the list would write, one per line; "" if none.
@@ -227,6 +230,8 @@ public:
     vpn::Property<bool> &statusMenuVpnOffProperty() { return m_statusMenuVpnOff; }
 
     const ConfiguratorServices &services() const { return m_services; }
+    /// Whether the daemon runs: the service handed in, or the one for this root.
+    const vpn::ProcessList &processes() const;
 
 private:
     void runLookUp(std::function<void()> work, std::function<void()> done);
@@ -249,8 +254,11 @@ private:
     std::optional<vpn::PlistValue> selectedInstalledAccount(const vpn::PlistValue &accounts);
     void saveConfigFile(bool selectedOnly);
     void sendConfigFile(bool selectedOnly);
-    /// Asks before saving an enabled service whose address pool is not a range.
+    /// Asks before saving an enabled service whose address pool is not a range, DNS
+    /// servers that are no addresses, or accounts that would be left out.
     bool confirmAddressPools();
+    /// True, with a message, when there is no ID to encrypt an export with.
+    bool refuseExportWithoutID();
     /// Texts of the settings that the server's files cannot hold, one per line.
     std::string settingsTextProblems() const;
     /// Runs the script as the superuser, reads its output when asked (until the
@@ -260,6 +268,7 @@ private:
                                                     const std::string &input, bool readOutput);
 
     ConfiguratorServices m_services;
+    std::unique_ptr<vpn::ProcessList> m_ownProcesses;
 
     std::string m_codeCripto;
     vpn::PrivilegedExecutor *m_authorizationRef = nullptr;

@@ -40,7 +40,18 @@ void KYConfiguratorMain::showSharedSecret(Sender)
 
 void KYConfiguratorMain::GenSharedSecret(Sender)
 {
-    setSharedSecretValue(KYSysInfo().genPassword(outlets.lengthGenSharedSecret.intValue()));
+    // While the server runs its secret cannot change, whatever asks.
+    if (!outlets.btGenSharedSecret.isEnabled())
+        return;
+    const int length = outlets.lengthGenSharedSecret.intValue();
+    if (length <= 0 || length > kMaxSecretLength) {
+        alertError("No shared secret was generated.",
+                   "The length must be a number from 1 to " + std::to_string(kMaxSecretLength) +
+                       "; \"" + outlets.lengthGenSharedSecret.stringValue() +
+                       "\" is not. The shared secret was left as it was.");
+        return;
+    }
+    setSharedSecretValue(KYSysInfo().genPassword(length));
 }
 
 void KYConfiguratorMain::changeLengthPassword(Sender)

@@ -128,9 +128,20 @@ std::optional<PlistValue> KYConfiguratorMain::selectedInstalledAccount(const Pli
     return PlistValue(PlistValue::Array{(*list)[static_cast<size_t>(row)]});
 }
 
+bool KYConfiguratorMain::refuseExportWithoutID()
+{
+    if (!stringValueID().empty())
+        return false;
+    // The empty key is a key anyone has: such a file would carry every password open.
+    alertError("No client configuration was exported.",
+               "There is no configurator ID. Generate one first: it is the key of every client "
+               "configuration, and your users type it into Pellory.");
+    return true;
+}
+
 void KYConfiguratorMain::saveConfigFile(bool selectedOnly)
 {
-    if (!m_services.panels)
+    if (!m_services.panels || refuseExportWithoutID())
         return;
     const auto chosen = m_services.panels->runSavePanel(
         checkVersionOs() ? dateNowString() + "-Tarnwick" : std::string());
@@ -164,7 +175,7 @@ void KYConfiguratorMain::saveConfigFileForSelectedUser(Sender)
 
 void KYConfiguratorMain::saveConfigFileForEachUser(Sender)
 {
-    if (!m_services.panels)
+    if (!m_services.panels || refuseExportWithoutID())
         return;
     const auto chosen = m_services.panels->runDirectoryPanel("Save to Directory");
     if (!chosen)
@@ -199,6 +210,8 @@ void KYConfiguratorMain::saveConfigFileForEachUser(Sender)
 
 void KYConfiguratorMain::sendConfigFile(bool selectedOnly)
 {
+    if (refuseExportWithoutID())
+        return;
     if (auto installed = gatherInstalledConfiguration()) {
         std::optional<PlistValue> accounts =
             selectedOnly ? selectedInstalledAccount(installed->accounts) : installed->accounts;

@@ -133,10 +133,9 @@ std::optional<std::string> KYConfiguratorMain::runScriptAsSuperuser(const std::s
     if (readOutput && child.isValid())
         output = child.readAllOutput();
 
-    const auto deadline = std::chrono::steady_clock::now() + kMarkerWait;
-    while (child.isValid() && !fs::exists(marker, error) &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(kMarkerPoll);
+    const auto deadline = m_services.steadyNow() + kMarkerWait;
+    while (child.isValid() && !fs::exists(marker, error) && m_services.steadyNow() < deadline)
+        m_services.pause(kMarkerPoll);
     m_lastScriptRan = fs::exists(marker, error);
     if (!m_lastScriptRan)
         m_privilegeProblem = "The command run with administrator rights did not finish.";

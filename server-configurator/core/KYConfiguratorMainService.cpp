@@ -21,10 +21,8 @@ constexpr const char *kInstalledDaemon = "/usr/sbin/vpnd";
 
 bool KYConfiguratorMain::controlVPN() const
 {
-    const auto command = vpn::SystemPaths::processNamesCommand();
-    const vpn::ProcessResult result = vpn::ProcessRunner::run(
-        command.front(), std::vector<std::string>(command.begin() + 1, command.end()));
-    return result.output.find("vpnd") != std::string::npos;
+    // A process whose name contains vpnd: read from the kernel, no `ps` started.
+    return processes().hasProcessNameContaining("vpnd");
 }
 
 void KYConfiguratorMain::setControlVPN()
@@ -33,13 +31,19 @@ void KYConfiguratorMain::setControlVPN()
     auto &o = outlets;
     o.runVpnButton.setSelectedSegment(running ? 0 : 1);
     statusItem.setTitle(running ? "VPN ON" : "VPN OFF", running ? "black" : "gray");
+    // Seen without a tray too.
+    o.serverState.setStringValue(running ? "VPN ON" : "VPN OFF");
 
     // While the server runs its settings cannot change; the accounts stay editable.
     const bool editable = !running;
     for (vpn::Control *control : std::initializer_list<vpn::Control *>{
-             &o.Enable_L2TP, &o.Start_ip_L2TP, &o.End_ip_L2TP, &o.Shared_Secret,
-             &o.Shared_SecretSec, &o.Enable_PPTP, &o.Start_ip_PPTP, &o.End_ip_PPTP, &o.MPPEKeySize,
-             &o.StartVPNatStart, &o.btSaveParamStatus, &o.btLoadParamStatus, &o.btLoadFromFile})
+             &o.Enable_L2TP,     &o.Start_ip_L2TP,     &o.End_ip_L2TP,
+             &o.Shared_Secret,   &o.Shared_SecretSec,  &o.Enable_PPTP,
+             &o.Start_ip_PPTP,   &o.End_ip_PPTP,       &o.MPPEKeySize,
+             &o.StartVPNatStart, &o.btSaveParamStatus, &o.btLoadParamStatus,
+             &o.btLoadFromFile,  &o.btGenSharedSecret, &o.lengthGenSharedSecret,
+             &o.btAddDnsServer,  &o.btRemoveDnsServer, &o.btAddDomain,
+             &o.btRemoveDomain,  &o.btAutoConfig})
         control->setEnabled(editable);
     o.dnsServersTableController.setEditable(editable);
     o.domainsTableController.setEditable(editable);

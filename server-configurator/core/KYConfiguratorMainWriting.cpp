@@ -113,12 +113,44 @@ bool KYConfiguratorMain::confirmAddressPools()
     };
     check(outlets.Enable_L2TP.isOn(), "L2TP", outlets.Start_ip_L2TP, outlets.End_ip_L2TP);
     check(outlets.Enable_PPTP.isOn(), "PPTP", outlets.Start_ip_PPTP, outlets.End_ip_PPTP);
-    if (problems.empty())
-        return true;
-    return m_services.alerts &&
-           m_services.alerts->confirm(
-               "A client address pool is not a range of two IPv4 addresses.",
-               problems + "The VPN server will not start with it. Save anyway?", "Save Anyway");
+    if (!problems.empty() &&
+        !(m_services.alerts &&
+          m_services.alerts->confirm(
+              "A client address pool is not a range of two IPv4 addresses.",
+              problems + "The VPN server will not start with it. Save anyway?", "Save Anyway")))
+        return false;
+
+    // Clients use what the server offers as their resolvers: a text that is no
+    // address leaves them without names.
+    std::string badServers;
+    for (const auto &record : outlets.dnsServersTableController.arrangedObjects()) {
+        in6_addr any{};
+        const std::string &text = record->dnsServer();
+        if (!text.empty() && ::inet_pton(AF_INET, text.c_str(), &any) != 1 &&
+            ::inet_pton(AF_INET6, text.c_str(), &any) != 1)
+            badServers += "\"" + text + "\"\n";
+    }
+    if (!badServers.empty() &&
+        !(m_services.alerts &&
+          m_services.alerts->confirm("A DNS server is not an IP address.",
+                                     badServers + "Clients cannot use it. Save anyway?",
+                                     "Save Anyway")))
+        return false;
+
+    // Accounts without a name or a password cannot go into the server's files.
+    std::string leftOut;
+    for (const auto &record : outlets.usersTableController.arrangedObjects()) {
+        if (record->user().empty() || record->password().empty())
+            leftOut +=
+                (record->user().empty() ? std::string("(no name)") : "\"" + record->user() + "\"") +
+                (record->password().empty() ? " has no password\n" : "\n");
+    }
+    return leftOut.empty() ||
+           (m_services.alerts &&
+            m_services.alerts->confirm(
+                "Some accounts have no name or no password and will be left out.",
+                leftOut + "They are not saved to the server. Save the other accounts?",
+                "Save Without Them"));
 }
 
 std::string KYConfiguratorMain::settingsTextProblems() const
@@ -146,7 +178,12 @@ bool KYConfiguratorMain::saveParam(Sender)
 {
     // Accounts that would break the CHAP secrets file stop the save before anything
     // is written; the window keeps them for the administrator to mend.
-    if (const std::string problem = refusedAccounts() + settingsTextProblems(); !problem.empty()) {
+    std::string secretProblem;
+    // An L2TP server with an empty secret would take any client that knows its address.
+    if (outlets.Enable_L2TP.isOn() && sharedSecretValue().empty())
+        secretProblem = "L2TP is on but the shared secret is empty. Type one or press Generate.\n";
+    if (const std::string problem = refusedAccounts() + settingsTextProblems() + secretProblem;
+        !problem.empty()) {
         if (m_services.alerts)
             m_services.alerts->alertError("The settings were not saved.", problem);
         return false;

@@ -34,6 +34,14 @@ struct KYConfiguratorOutlets
     vpn::ArrayController<vpn::Domains> domainsTableController;
     vpn::ArrayController<vpn::Users> usersTableController;
 
+    /// The server's state in words, for a window without a tray item beside it.
+    vpn::Label serverState;
+    vpn::Button btGenSharedSecret;
+    vpn::Button btAddDnsServer;
+    vpn::Button btRemoveDnsServer;
+    vpn::Button btAddDomain;
+    vpn::Button btRemoveDomain;
+
     vpn::Button btSaveParamStatus;
     vpn::Button btLoadParamStatus;
     vpn::Button btLoadFromFile;

@@ -5,6 +5,8 @@
 #include "ui_Configurator.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QSystemTrayIcon>
 
 namespace tarnwick {
 
@@ -22,9 +24,15 @@ ConfiguratorController::~ConfiguratorController() = default;
 
 void ConfiguratorController::closeEvent(QCloseEvent *event)
 {
-    // Closing hides the window; the program goes on in the status area.
-    hide();
-    event->ignore();
+    // With a tray, closing hides the window and the program goes on there. Without
+    // one nothing would bring the window back: closing ends the program.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        hide();
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QCoreApplication::exit(0);
 }
 
 void ConfiguratorController::bindOutlets()
@@ -42,7 +50,8 @@ void ConfiguratorController::bindOutlets()
     bindCheckBox(o.Enable_L2TP, ui.Enable_L2TP);
     bindTextField(o.Start_ip_L2TP, ui.Start_ip_L2TP);
     bindTextField(o.End_ip_L2TP, ui.End_ip_L2TP);
-    bindTextField(o.Shared_Secret, ui.Shared_Secret);
+    // The plain fields hold the secret only while they are shown.
+    bindRevealedTextField(o.Shared_Secret, ui.Shared_Secret);
     bindTextField(o.Shared_SecretSec, ui.Shared_SecretSec);
     bindCheckBox(o.showSharedSecret, ui.showSharedSecret);
     bindTextField(o.lengthGenSharedSecret, ui.lengthGenSharedSecret);
@@ -65,12 +74,18 @@ void ConfiguratorController::bindOutlets()
     bindTextField(o.countUsersCreate, ui.countUsersCreate);
     bindTextField(o.lengthPassword, ui.lengthPassword);
 
-    bindTextField(o.stringTextID, ui.stringTextID);
+    bindRevealedTextField(o.stringTextID, ui.stringTextID);
     bindTextField(o.stringTextSecID, ui.stringTextSecID);
     bindCheckBox(o.showID, ui.showID);
     bindTextField(o.lengthID, ui.lengthID);
 
     bindLabel(o.readProblem, ui.readProblem);
+    bindLabel(o.serverState, ui.serverState);
+    bindButton(o.btGenSharedSecret, ui.btGenSharedSecret);
+    bindButton(o.btAddDnsServer, ui.btAddDnsServer);
+    bindButton(o.btRemoveDnsServer, ui.btRemoveDnsServer);
+    bindButton(o.btAddDomain, ui.btAddDomain);
+    bindButton(o.btRemoveDomain, ui.btRemoveDomain);
     bindLabel(o.showIpPublicAddress, ui.showIpPublicAddress);
     bindLabel(o.showIpLocalAddress, ui.showIpLocalAddress);
     bindTextField(o.countUsersAutoConfig, ui.countUsersAutoConfig);
@@ -104,13 +119,15 @@ void ConfiguratorController::connectActions()
     connect(ui.lengthGenSharedSecret, &QLineEdit::editingFinished, this,
             [&main] { main.changeLengthSharedSecret(); });
 
-    connect(ui.showPassword, &QCheckBox::clicked, this, [&main] { main.showPassword(); });
-    connect(ui.showSharedSecret, &QCheckBox::clicked, this, [&main] { main.showSharedSecret(); });
+    // Toggled, not clicked: the keyboard and assistive technology change boxes too.
+    // The binding sets boxes quietly, so these run for a person's changes only.
+    connect(ui.showPassword, &QCheckBox::toggled, this, [&main] { main.showPassword(); });
+    connect(ui.showSharedSecret, &QCheckBox::toggled, this, [&main] { main.showSharedSecret(); });
     connect(ui.btGenSharedSecret, &QPushButton::clicked, this, [&main] { main.GenSharedSecret(); });
 
     connect(ui.btGenID, &QPushButton::clicked, this, [&main] { main.genID(); });
     connect(ui.btCopyID, &QPushButton::clicked, this, [&main] { main.copyID(); });
-    connect(ui.showID, &QCheckBox::clicked, this, [&main] { main.changeShowID(); });
+    connect(ui.showID, &QCheckBox::toggled, this, [&main] { main.changeShowID(); });
     connect(ui.stringTextID, &QLineEdit::editingFinished, this,
             [&main] { main.changeStringValueID(); });
     connect(ui.stringTextSecID, &QLineEdit::editingFinished, this,
@@ -134,8 +151,14 @@ void ConfiguratorController::connectActions()
     connect(ui.btSaveParamStatus, &QPushButton::clicked, this, [&main] { main.saveParam(); });
     connect(ui.btViewLog, &QPushButton::clicked, this, [&main] { main.viewLog(); });
     // The segment's selection has reached the holder by then: the binding connects first.
-    connect(ui.runVpnButtonOn, &QPushButton::clicked, this, [&main] { main.btChangeStatusVPN(); });
-    connect(ui.runVpnButtonOff, &QPushButton::clicked, this, [&main] { main.btChangeStatusVPN(); });
+    connect(ui.runVpnButtonOn, &QPushButton::toggled, this, [&main](bool on) {
+        if (on)
+            main.btChangeStatusVPN();
+    });
+    connect(ui.runVpnButtonOff, &QPushButton::toggled, this, [&main](bool on) {
+        if (on)
+            main.btChangeStatusVPN();
+    });
 }
 
 } // namespace tarnwick

@@ -19,7 +19,9 @@ StatusMenu::StatusMenu(KYConfiguratorMain &main, QObject *parent)
     m_start = m_menu->addAction(tr("Start VPN Server"), this, [&main] { main.menuStartVPN(); });
     m_stop = m_menu->addAction(tr("Stop VPN Server"), this, [&main] { main.menuStopVPN(); });
     m_menu->addSeparator();
-    m_menu->addAction(tr("Quit Tarnwick"), qApp, &QApplication::quit);
+    // exit, not quit: quit first asks the windows to close, and an open window only
+    // hides, so the first Quit would end nothing.
+    m_menu->addAction(tr("Quit Tarnwick"), qApp, [] { QCoreApplication::exit(0); });
 
     vpn::binding::bindEnabledFlag(main.statusMenuVpnOnProperty(), m_start);
     vpn::binding::bindEnabledFlag(main.statusMenuVpnOffProperty(), m_stop);

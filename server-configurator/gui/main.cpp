@@ -6,6 +6,7 @@
 #include "DesktopWorkspace.h"
 #include "KYConfiguratorMain.h"
 #include "KYMainMenu.h"
+#include "LocalSocketSingleInstance.h"
 #include "PrivilegedExecutor.h"
 #include "QtAlerts.h"
 #include "QtBackgroundRunner.h"
@@ -22,6 +23,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <iostream>
 
 namespace {
@@ -104,6 +106,18 @@ int main(int argc, char *argv[])
     tarnwick::ConfiguratorServices services;
     services.paths = parser.isSet(rootOption) ? vpn::SystemPaths::fromArguments(argc, argv)
                                               : vpn::SystemPaths::fromEnvironment();
+    // One configurator per user and system root: a second start brings the first
+    // one's window forward and ends.
+    vpn::LocalSocketSingleInstance instance(
+        vpn::singleInstanceKey("tarnwick", services.paths.root()));
+    std::function<void()> showWindow;
+    if (!instance.claim([&showWindow] {
+            if (showWindow)
+                showWindow();
+        })) {
+        std::fputs("Tarnwick is already running; its window was brought forward.\n", stdout);
+        return 0;
+    }
     // The helper programs started without sudo (the sandbox) find the same root.
     if (services.paths.isSandboxed())
         qputenv("VPN_SYSTEM_ROOT", QByteArray::fromStdString(services.paths.root()));
@@ -138,6 +152,7 @@ int main(int argc, char *argv[])
     alerts.setWindow(window);
     panels.setWindow(window);
     passwordPrompt.setWindow(window);
+    showWindow = [&mainMenu] { mainMenu.showWindowGonfigurator(); };
     mainMenu.awakeFromNib();
 
     if (parser.isSet(screenshotOption)) {

@@ -25,9 +25,10 @@ public:
     /// Edits one property of one record, as a table cell does.
     bool setValueAt(size_t row, const std::string &key, const std::string &value);
 
-    /// Makes a new record with its defaults, appends it and selects it.
+    /// Makes a new record with its defaults, appends it and selects it: the "+" of
+    /// the list, which does nothing while the list is not editable.
     virtual void add() = 0;
-    /// Removes the selected record, if any.
+    /// Removes the selected record, if any: the "-" of the list, likewise.
     virtual void remove() = 0;
     virtual void removeAtIndex(size_t row) = 0;
     virtual void removeAll() = 0;
@@ -71,11 +72,15 @@ public:
         notify();
     }
 
-    void add() override { addObject(newObject()); }
+    void add() override
+    {
+        if (isEditable())
+            addObject(newObject());
+    }
 
     void remove() override
     {
-        if (m_selection != NoSelection)
+        if (isEditable() && m_selection != NoSelection)
             removeAtIndex(static_cast<size_t>(m_selection));
     }
 
@@ -85,6 +90,14 @@ public:
             return;
         m_objects.erase(m_objects.begin() + static_cast<std::ptrdiff_t>(row));
         clampSelection();
+        notify();
+    }
+
+    /// Replaces the whole list with one notification, however long it is.
+    void setObjects(std::vector<std::shared_ptr<T>> objects)
+    {
+        m_objects = std::move(objects);
+        m_selection = m_objects.empty() ? NoSelection : 0;
         notify();
     }
 

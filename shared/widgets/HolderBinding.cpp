@@ -116,8 +116,11 @@ void bindCheckBox(CheckBox &holder, QAbstractButton *box)
 {
     bindControl(holder, box);
     follow(holder, box, [&holder, box] {
-        if (box->isChecked() != holder.isOn())
+        if (box->isChecked() != holder.isOn()) {
+            // The program's own change is no person's toggle: it starts no action.
+            const QSignalBlocker quiet(box);
             box->setChecked(holder.isOn());
+        }
     });
     QObject::connect(box, &QAbstractButton::toggled, box, [&holder](bool checked) {
         holder.setState(checked ? CheckBox::On : CheckBox::Off);
@@ -138,16 +141,24 @@ void bindSegmentedControl(SegmentedControl &holder, QAbstractButton *segment0,
         const int selected = holder.selectedSegment();
         // With no segment selected, neither button may stay checked.
         group->setExclusive(selected >= 0);
+        // The program's own change is no person's choice: it starts no action.
+        const QSignalBlocker quiet0(segment0);
+        const QSignalBlocker quiet1(segment1);
         segment0->setChecked(selected == 0);
         segment1->setChecked(selected == 1);
         group->setExclusive(true);
     });
     // The buttons' own signals, not the group's: the group speaks after them, too
-    // late for an action connected to the same click.
-    QObject::connect(segment0, &QAbstractButton::clicked, segment0,
-                     [&holder] { holder.setSelectedSegment(0); });
-    QObject::connect(segment1, &QAbstractButton::clicked, segment1,
-                     [&holder] { holder.setSelectedSegment(1); });
+    // late for an action connected to the same change. Toggled, so that keyboard
+    // and assistive technology choose a segment as a click does.
+    QObject::connect(segment0, &QAbstractButton::toggled, segment0, [&holder](bool on) {
+        if (on)
+            holder.setSelectedSegment(0);
+    });
+    QObject::connect(segment1, &QAbstractButton::toggled, segment1, [&holder](bool on) {
+        if (on)
+            holder.setSelectedSegment(1);
+    });
 }
 
 void bindButton(Button &holder, QAbstractButton *button)

@@ -65,12 +65,21 @@ TEST(SecretDisplay, GeneratedSecretFillsBothFieldsWithTheChosenLength)
     ConfiguratorSandbox sandbox;
     auto &main = sandbox.make();
     auto &o = main.outlets;
-    for (auto [length, expected] : {std::pair{"32", 32u}, {"0", 0u}, {"abc", 0u}}) {
+    o.lengthGenSharedSecret.setStringValue("32");
+    main.GenSharedSecret();
+    EXPECT_EQ(main.sharedSecretValue().size(), 32u);
+    EXPECT_EQ(o.Shared_Secret.stringValue(), main.sharedSecretValue());
+    EXPECT_EQ(o.Shared_SecretSec.stringValue(), main.sharedSecretValue());
+    // A length that makes no secret leaves the secret alone and says so.
+    const std::string kept = main.sharedSecretValue();
+    for (const char *length : {"0", "abc", "-4", "100000"}) {
+        sandbox.alerts.errors.clear();
         o.lengthGenSharedSecret.setStringValue(length);
         main.GenSharedSecret();
-        EXPECT_EQ(main.sharedSecretValue().size(), expected) << length;
-        EXPECT_EQ(o.Shared_Secret.stringValue(), main.sharedSecretValue());
-        EXPECT_EQ(o.Shared_SecretSec.stringValue(), main.sharedSecretValue());
+        EXPECT_EQ(main.sharedSecretValue(), kept) << length;
+        ASSERT_EQ(sandbox.alerts.errors.size(), 1u) << length;
+        EXPECT_NE(sandbox.alerts.errors[0].find("No shared secret was generated"),
+                  std::string::npos);
     }
     // An edit in either field is the secret.
     o.Shared_SecretSec.setStringValue("typed secret");

@@ -117,13 +117,22 @@ TEST(PrivilegedScript, TextOutsideAsciiIsNotWritten)
 TEST(PrivilegedScript, StaleMarkerDoesNotCountAsTheNextScriptsEnd)
 {
     ConfiguratorSandbox sandbox;
-    auto &main = sandbox.make();
+    // The wait runs on a clock the test moves: a script that never ends costs no time.
+    auto now = std::chrono::steady_clock::time_point();
+    auto services = sandbox.services();
+    services.steadyNow = [&now] { return now; };
+    services.pause = [&now](std::chrono::milliseconds span) { now += span; };
+    sandbox.main = std::make_unique<tarnwick::KYConfiguratorMain>(services);
+    auto &main = *sandbox.main;
     writeFile(sandbox.workDir() / "checkCopy", "YES\n");
     // A script that never writes the marker has not finished, whatever lay there.
     const std::string script = main.writeScript("true; ");
     EXPECT_FALSE(main.runShFileAdmin(script));
     EXPECT_FALSE(fs::exists(sandbox.workDir() / "checkCopy"));
-    EXPECT_TRUE(main.runShFileAdmin(main.writeScript(main.markerCommand())));
+    EXPECT_GE(now - std::chrono::steady_clock::time_point(), std::chrono::milliseconds(1000));
+    // A script that writes it has finished (on the real clock, which it beats).
+    auto &real = sandbox.make();
+    EXPECT_TRUE(real.runShFileAdmin(real.writeScript(real.markerCommand())));
 }
 
 TEST(CheckAuthorization, AsksEveryTime)

@@ -101,16 +101,23 @@ TEST_F(ServiceControl, BadConfigurationShowsOffWithTheReasonInTheLog)
     EXPECT_FALSE(testsupport::readFile(sandbox.system(KYConfiguratorMain::kLogFile)).empty());
 }
 
-TEST(ProcessCheck, AnyProcessWhoseNameHoldsVpndCounts)
+// The one test that reads the machine's real process list: on the real system any
+// process whose name holds vpnd counts; a sandbox answers for its own daemon only.
+TEST(ProcessCheck, AnyProcessWhoseNameHoldsVpndCountsOnTheRealSystemOnly)
 {
     testsupport::TempDir dir;
     const fs::path copy = dir.path() / "myvpndaemon";
     fs::copy_file("/bin/sleep", copy);
     ConfiguratorSandbox sandbox;
-    auto &main = sandbox.make();
+    vpn::ProcProcessList machine;
+    auto services = sandbox.services();
+    services.processes = &machine;
+    KYConfiguratorMain realSystem(services);
+    auto &sandboxed = sandbox.make();
     vpn::ChildProcess child = vpn::ProcessRunner::start(copy.string(), {"5"});
     ASSERT_TRUE(child.isValid());
-    EXPECT_TRUE(main.controlVPN());
+    EXPECT_TRUE(realSystem.controlVPN());
+    EXPECT_FALSE(sandboxed.controlVPN());
     ::kill(child.pid(), SIGTERM);
     child.wait();
 }

@@ -7,6 +7,7 @@
 #include "ui_Configurator.h"
 
 #include <QAction>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -92,7 +93,15 @@ TEST_F(ConfiguratorWindow, SharedSecretFieldsShowOneValue)
 {
     QTest::keyClicks(ui().Shared_SecretSec, QStringLiteral("s3cret; \"quoted\""));
     EXPECT_EQ(main->sharedSecretValue(), "s3cret; \"quoted\"");
+    // While masked, the hidden plain field holds nothing an accessibility client could read.
+    EXPECT_TRUE(ui().Shared_Secret->isHidden());
+    EXPECT_EQ(ui().Shared_Secret->text(), QString());
+    // Ticking Show as the keyboard or assistive technology does (no click) shows it.
+    ui().showSharedSecret->setChecked(true);
+    EXPECT_FALSE(ui().Shared_Secret->isHidden());
     EXPECT_EQ(ui().Shared_Secret->text(), QStringLiteral("s3cret; \"quoted\""));
+    ui().showSharedSecret->setChecked(false);
+    EXPECT_EQ(ui().Shared_Secret->text(), QString());
 
     ui().lengthGenSharedSecret->setText(QStringLiteral("32"));
     QTest::mouseClick(ui().btGenSharedSecret, Qt::LeftButton);
@@ -287,6 +296,18 @@ TEST_F(WindowEndToEnd, StartUpFillsTheWindowSaveInstallsAndOnOffDriveTheDaemon)
     ASSERT_TRUE(tickUntil("VPN OFF"));
     EXPECT_TRUE(ui().Start_ip_L2TP->isEnabled());
     EXPECT_TRUE(ui().btSaveParamStatus->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ConfiguratorWindow, WithoutATrayClosingTheWindowIsLeavingTheProgram)
+{
+    // The offscreen platform has no tray: a hidden window could never come back.
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
 }
 
 } // namespace

@@ -160,13 +160,20 @@ TEST_F(Writing, NothingTickedEmptyListsAnd40BitKeys)
     EXPECT_TRUE(sandbox.alerts.questions.empty());
 }
 
-TEST_F(Writing, IncompleteAccountsAreLeftOutInOrder)
+TEST_F(Writing, IncompleteAccountsAreLeftOutInOrderOnlyOnceTheAdministratorAgrees)
 {
     auto &users = main->outlets.usersTableController;
     for (auto [user, password] :
          {std::pair{"first", "1"}, {"nopass", ""}, {"", "noname"}, {"last", "2"}})
         users.addObject(std::make_shared<vpn::Users>(user, password));
-    main->saveParam();
+    EXPECT_FALSE(main->saveParam());
+    ASSERT_EQ(sandbox.alerts.questions.size(), 1u);
+    EXPECT_NE(sandbox.alerts.questions[0].find("\"nopass\" has no password\n(no name)"),
+              std::string::npos)
+        << sandbox.alerts.questions[0];
+    EXPECT_FALSE(fs::exists(sandbox.system(KYConfiguratorMain::kChapSecretsFile)));
+    sandbox.alerts.answer = true;
+    EXPECT_TRUE(main->saveParam());
     EXPECT_EQ(installed(KYConfiguratorMain::kChapSecretsFile),
               "\"first\" * \"1\" * \n\"last\" * \"2\" * \n");
     EXPECT_EQ(main->userArrayControllerToArray().asArray()->size(), 2u);

@@ -13,8 +13,11 @@ KYConfiguratorMain::selectedConnection(std::string &problem) const
         problem = "Import a configuration and select an account first.";
         return std::nullopt;
     }
-    // The account as the window holds it: an edit of its password counts.
-    return vpn::ConnectionSettings::of(*m_imported, {record->user(), record->password()},
+    // The server and the account as the window holds them, as for the connection
+    // document: an address typed in, or an edited password, counts.
+    auto configuration = *m_imported;
+    configuration.ipPublicAddress = outlets.ipAddressServer.stringValue();
+    return vpn::ConnectionSettings::of(configuration, {record->user(), record->password()},
                                        problem);
 }
 

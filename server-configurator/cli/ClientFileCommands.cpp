@@ -160,6 +160,9 @@ int exportCommand(CommandArguments &arguments, const SessionSource &source)
     if (const auto longOutput = arguments.value("--output"))
         output = longOutput;
     const auto format = arguments.value("--format");
+    const auto server = arguments.value("--server");
+    if (server && server->empty())
+        arguments.fail("--server needs the address the clients reach the server at.");
     if (format && !vpn::profileFormatNamed(*format))
         arguments.fail("Unknown profile format \"" + *format + "\": choose one of " +
                        vpn::profileFormatNames() + ".");
@@ -173,6 +176,9 @@ int exportCommand(CommandArguments &arguments, const SessionSource &source)
         return kBadUsage;
 
     CommandSession &session = source();
+    // Without it, the address the configurator found for itself.
+    if (server)
+        session.main().setIpPublicAddress(*server);
     if (format)
         return exportProfile(session, *format, *user, output);
     auto &main = session.main();

@@ -84,8 +84,7 @@ bool NetworkManagerConnections::load(const std::string &path, std::string &probl
 }
 
 bool NetworkManagerConnections::installWithRights(const std::string &fileName,
-                                                  const std::string &keyfile,
-                                                  std::string &problem)
+                                                  const std::string &keyfile, std::string &problem)
 {
     if (!m_executor) {
         problem = "Adding a connection to NetworkManager needs administrator rights.";

@@ -27,8 +27,7 @@ public:
 
     /// `executor` installs the keyfile when this process may not write the keyfile
     /// folder itself; it is not owned and may be null.
-    explicit NetworkManagerConnections(Places places,
-                                       PrivilegedExecutor *executor = nullptr);
+    explicit NetworkManagerConnections(Places places, PrivilegedExecutor *executor = nullptr);
 
     /// Why no L2TP connection can be added here, naming the Debian packages that
     /// bring what is missing; "" when it can.

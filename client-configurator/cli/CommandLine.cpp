@@ -200,7 +200,8 @@ int writeProfile(KYConfiguratorMain &main, const Options &options, std::ostream 
         out << *text;
         return out ? kSuccess : kFailure;
     }
-    const std::string path = options.output ? *options.output : vpn::profileFileName(format, *settings);
+    const std::string path =
+        options.output ? *options.output : vpn::profileFileName(format, *settings);
     if (!vpn::writeProfileFile(path, *text)) {
         err << "The connection profile could not be written.\n" << path << '\n';
         return kFailure;
@@ -209,8 +210,7 @@ int writeProfile(KYConfiguratorMain &main, const Options &options, std::ostream 
     return kSuccess;
 }
 
-int connect(KYConfiguratorMain &main, const Options &options, std::ostream &out,
-            std::ostream &err)
+int connect(KYConfiguratorMain &main, const Options &options, std::ostream &out, std::ostream &err)
 {
     if (!selectNamedAccount(main, *options.user, err))
         return kFailure;
@@ -230,8 +230,8 @@ bool wanted(const std::vector<std::string> &arguments)
     if (arguments.empty())
         return false;
     const std::string &first = arguments[0];
-    return isCommand(first) || first == "help" || first == "--help" ||
-           first == "-h" || !first.starts_with("-");
+    return isCommand(first) || first == "help" || first == "--help" || first == "-h" ||
+           !first.starts_with("-");
 }
 
 std::string usage()
@@ -304,8 +304,8 @@ int run(const std::vector<std::string> &arguments, std::istream &in, std::ostrea
     std::string text;
     if (options->file == "-") {
         text = readAtMost(in, vpn::ClientConfigurationText::kMaxTextSize);
-    } else if (auto content =
-                   vpn::readRegularFile(options->file, vpn::ClientConfigurationText::kMaxTextSize)) {
+    } else if (auto content = vpn::readRegularFile(options->file,
+                                                   vpn::ClientConfigurationText::kMaxTextSize)) {
         text = std::move(*content);
     } else if (std::error_code error; !std::filesystem::is_regular_file(options->file, error)) {
         err << "The configuration file could not be read.\n" << options->file << '\n';

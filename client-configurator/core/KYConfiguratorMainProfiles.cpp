@@ -41,10 +41,9 @@ bool KYConfiguratorMain::addToNetworkManager(std::string &problem)
     if (!problem.empty())
         return false;
     const auto keyfile = vpn::profileText(vpn::ProfileFormat::NetworkManager, *settings, problem);
-    return keyfile &&
-           m_services.networkManager->addConnection(
-               vpn::profileFileName(vpn::ProfileFormat::NetworkManager, *settings), *keyfile,
-               problem);
+    return keyfile && m_services.networkManager->addConnection(
+                          vpn::profileFileName(vpn::ProfileFormat::NetworkManager, *settings),
+                          *keyfile, problem);
 }
 
 void KYConfiguratorMain::createProfile(vpn::ProfileFormat format, Sender)

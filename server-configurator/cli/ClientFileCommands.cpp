@@ -106,8 +106,8 @@ int exportProfile(CommandSession &session, const std::string &format, const std:
     if (!session.startReadingServer() || !session.selectAccount(user))
         return kFailure;
     std::string problem;
-    const auto text = session.main().clientProfileForSelectedUser(
-        *vpn::profileFormatNamed(format), problem);
+    const auto text =
+        session.main().clientProfileForSelectedUser(*vpn::profileFormatNamed(format), problem);
     if (!text) {
         session.err() << "No connection profile was made. " << problem << '\n';
         return kFailure;

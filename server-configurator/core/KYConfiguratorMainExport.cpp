@@ -101,7 +101,7 @@ void KYConfiguratorMain::removeGatheredCopies()
 }
 
 PlistValue KYConfiguratorMain::clientConfigurationRoot(const PlistValue &accounts,
-                                                      const PlistValue &settings) const
+                                                       const PlistValue &settings) const
 {
     return PlistValue::Dictionary{
         {"usersArray", accounts},
@@ -119,8 +119,8 @@ KYConfiguratorMain::clientConfigurationText(const PlistValue &accounts,
                                                 stringValueID());
 }
 
-std::optional<std::string> KYConfiguratorMain::clientProfileForSelectedUser(vpn::ProfileFormat format,
-                                                                          std::string &problem)
+std::optional<std::string>
+KYConfiguratorMain::clientProfileForSelectedUser(vpn::ProfileFormat format, std::string &problem)
 {
     std::optional<std::string> text;
     auto installed = gatherInstalledConfiguration();

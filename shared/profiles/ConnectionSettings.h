@@ -32,8 +32,7 @@ struct ConnectionSettings
 
     /// The same for the first account named `user`.
     static std::optional<ConnectionSettings> forUser(const ClientConfiguration &configuration,
-                                                     const std::string &user,
-                                                     std::string &problem);
+                                                     const std::string &user, std::string &problem);
 
     /// The name the client's network list shows: "VPN <server> (<user>)".
     std::string connectionName() const;

@@ -73,8 +73,8 @@ std::optional<PlistValue> profile(const ConnectionSettings &settings, std::strin
         {"PayloadIdentifier", identifier},
         {"PayloadUUID", profileUuid},
         {"PayloadDisplayName", settings.connectionName()},
-        {"PayloadDescription", "The VPN connection of " + settings.user + " to " +
-                                   settings.server + ", with its password and shared secret."},
+        {"PayloadDescription", "The VPN connection of " + settings.user + " to " + settings.server +
+                                   ", with its password and shared secret."},
         {"PayloadRemovalDisallowed", false},
         {"PayloadContent", PlistValue::Array{std::move(vpn)}},
     });

@@ -25,9 +25,9 @@ std::string listItem(const std::string &value)
 std::string base64(const std::string &bytes)
 {
     std::vector<unsigned char> out(4 * ((bytes.size() + 2) / 3) + 1);
-    const int length = EVP_EncodeBlock(out.data(),
-                                       reinterpret_cast<const unsigned char *>(bytes.data()),
-                                       static_cast<int>(bytes.size()));
+    const int length =
+        EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char *>(bytes.data()),
+                        static_cast<int>(bytes.size()));
     return std::string(reinterpret_cast<const char *>(out.data()), static_cast<size_t>(length));
 }
 
@@ -39,12 +39,23 @@ std::string escaped(const std::string &value)
     for (size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case ' ': out += i == 0 ? "\\s" : " "; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case ' ':
+            out += i == 0 ? "\\s" : " ";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -66,32 +77,36 @@ std::optional<std::string> text(const ConnectionSettings &settings, std::string 
 
     // The shared secret goes in the plugin's base64 form ("0s..."): a secret that
     // itself starts with "0s" would otherwise be taken for base64.
-    std::string keyfile = "[connection]\n"
-                          "id=" + escaped(settings.connectionName()) + "\n"
-                          "uuid=" + settings.stableUuid("nmconnection") + "\n"
-                          "type=vpn\n"
-                          "autoconnect=false\n"
-                          "\n"
-                          "[vpn]\n"
-                          "service-type=" + std::string(kServiceType) + "\n"
-                          "gateway=" + escaped(settings.server) + "\n"
-                          "user=" + escaped(settings.user) + "\n"
-                          "password-flags=0\n"
-                          "ipsec-enabled=yes\n"
-                          "ipsec-psk=0s" + base64(settings.sharedSecret) + "\n"
-                          "\n"
-                          "[vpn-secrets]\n"
-                          "password=" + escaped(settings.password) + "\n"
-                          "\n"
-                          "[ipv4]\n"
-                          "method=auto\n";
+    std::vector<std::string> lines{
+        "[connection]",
+        "id=" + escaped(settings.connectionName()),
+        "uuid=" + settings.stableUuid("nmconnection"),
+        "type=vpn",
+        "autoconnect=false",
+        "",
+        "[vpn]",
+        std::string("service-type=") + kServiceType,
+        "gateway=" + escaped(settings.server),
+        "user=" + escaped(settings.user),
+        "password-flags=0",
+        "ipsec-enabled=yes",
+        "ipsec-psk=0s" + base64(settings.sharedSecret),
+        "",
+        "[vpn-secrets]",
+        "password=" + escaped(settings.password),
+        "",
+        "[ipv4]",
+        "method=auto",
+    };
     if (!dns.empty())
-        keyfile += "dns=" + dns + "\n";
+        lines.push_back("dns=" + dns);
     if (!domains.empty())
-        keyfile += "dns-search=" + domains + "\n";
-    keyfile += "\n"
-               "[ipv6]\n"
-               "method=ignore\n";
+        lines.push_back("dns-search=" + domains);
+    lines.insert(lines.end(), {"", "[ipv6]", "method=ignore"});
+
+    std::string keyfile;
+    for (const auto &line : lines)
+        keyfile += line + "\n";
     return keyfile;
 }
 

@@ -18,7 +18,8 @@ const std::vector<ProfileFormatInfo> &profileFormats()
         {ProfileFormat::NetworkManager, "nmconnection", "nmconnection",
          "Linux with NetworkManager (keyfile)"},
         {ProfileFormat::PowerShell, "ps1", "ps1", "Windows (PowerShell script)"},
-        {ProfileFormat::ManualSettings, "text", "txt", "Android and other clients (values to type)"},
+        {ProfileFormat::ManualSettings, "text", "txt",
+         "Android and other clients (values to type)"},
     };
     return formats;
 }

@@ -1,8 +1,8 @@
 // Connection profiles from the window's controller and from `pellory profile` and
 // `pellory connect`: made from the imported configuration for the selected account.
-#include "cli/CommandLine.h"
 #include "ClientSandbox.h"
 #include "FakeNetworkManager.h"
+#include "cli/CommandLine.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,9 @@ constexpr const char *kID = "Pz8cVn1QyR5tGb6Jw2Ke";
 
 mode_t modeOf(const fs::path &path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
@@ -144,8 +146,8 @@ protected:
         std::istringstream in(std::string(kID) + "\n");
         std::ostringstream out, err;
         Outcome result;
-        result.status = pellory::CommandLine::run(arguments, in, out, err, client.data.str(),
-                                                  &networkManager);
+        result.status =
+            pellory::CommandLine::run(arguments, in, out, err, client.data.str(), &networkManager);
         result.out = out.str();
         result.err = err.str();
         return result;
@@ -164,8 +166,8 @@ TEST_F(ProfileCommands, ProfileWritesTheFileOrStandardOutputAndSaysHowItTravels)
     EXPECT_EQ(written.err, std::string(vpn::kProfileTravelNote) + "\n");
     EXPECT_EQ(modeOf(path), 0600u);
 
-    const auto printed = run({"profile", file.string(), "--format", "text", "--user", "marek", "-o",
-                              "-", "--id-stdin"});
+    const auto printed = run(
+        {"profile", file.string(), "--format", "text", "--user", "marek", "-o", "-", "--id-stdin"});
     ASSERT_EQ(printed.status, 0) << printed.err;
     EXPECT_EQ(printed.out, testsupport::readFile(path));
     EXPECT_NE(printed.out.find("Username: marek\nPassword: pw-m\n"), std::string::npos);
@@ -182,12 +184,14 @@ TEST_F(ProfileCommands, MistakesAreRefusedWithTheirReason)
     const std::string f = file.string();
     const Case cases[]{
         {{"profile", f, "--user", "anna", "--id-stdin"}, 2, "--format"},
-        {{"profile", f, "--format", "zip", "--user", "anna", "--id-stdin"}, 2,
+        {{"profile", f, "--format", "zip", "--user", "anna", "--id-stdin"},
+         2,
          "mobileconfig, nmconnection, ps1, text"},
         {{"profile", f, "--format", "ps1", "--id-stdin"}, 2, "--user"},
         {{"connect", f, "--id-stdin"}, 2, "--user"},
         {{"connect", f, "--user", "anna", "-o", "x", "--id-stdin"}, 2, "Unexpected argument"},
-        {{"profile", f, "--format", "ps1", "--user", "nobody", "--id-stdin"}, 1,
+        {{"profile", f, "--format", "ps1", "--user", "nobody", "--id-stdin"},
+         1,
          "no account named \"nobody\""},
     };
     for (const auto &test : cases) {

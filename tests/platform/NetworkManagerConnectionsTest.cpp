@@ -1,7 +1,7 @@
 // Adding connections to NetworkManager, against an nmcli of our own that records
 // its calls: no daemon runs in the tests.
-#include "FakeNetworkManager.h"
 #include "NetworkManagerConnections.h"
+#include "FakeNetworkManager.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,7 @@ TEST(NetworkManagerConnections, SaysWhatIsMissingAndWhichPackagesBringIt)
     };
     const Case cases[]{
         {"all there and running", "running", true, true, ""},
-        {"no NetworkManager", "running", true, false,
-         "network-manager and network-manager-l2tp"},
+        {"no NetworkManager", "running", true, false, "network-manager and network-manager-l2tp"},
         {"no L2TP plugin", "running", false, true, "package network-manager-l2tp"},
         {"daemon stopped", "asleep", true, true, "not running"},
     };
@@ -37,7 +36,8 @@ TEST(NetworkManagerConnections, SaysWhatIsMissingAndWhichPackagesBringIt)
         if (*test.expected == '\0')
             EXPECT_EQ(missing, "") << test.what;
         else
-            EXPECT_NE(missing.find(test.expected), std::string::npos) << test.what << ": " << missing;
+            EXPECT_NE(missing.find(test.expected), std::string::npos)
+                << test.what << ": " << missing;
     }
 }
 
@@ -49,7 +49,9 @@ TEST(NetworkManagerConnections, InstallsTheKeyfileForRootOnlyAndLoadsIt)
     ASSERT_TRUE(nm.addConnection("anna.nmconnection", "[connection]\nid=x\n", problem)) << problem;
     const std::string path = fake.keyfileFolder() + "/anna.nmconnection";
     EXPECT_EQ(testsupport::readFile(path), "[connection]\nid=x\n");
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     // NetworkManager ignores a keyfile that anyone but its owner can read.
     EXPECT_EQ(info.st_mode & 07777, 0600u);
@@ -67,7 +69,8 @@ TEST(NetworkManagerConnections, AFailedLoadOrABadNameIsNoSuccess)
     FakeNetworkManager fake;
     for (const char *name : {"", "..", "../escape.nmconnection"}) {
         problem.clear();
-        EXPECT_FALSE(vpn::NetworkManagerConnections(fake.places()).addConnection(name, "x", problem))
+        EXPECT_FALSE(
+            vpn::NetworkManagerConnections(fake.places()).addConnection(name, "x", problem))
             << name;
         EXPECT_FALSE(problem.empty());
     }

@@ -35,16 +35,18 @@ TEST(ProfileRound, ServerAndClientHandOutTheSameProfileInEveryFormat)
         ASSERT_EQ(made.exitStatus, 0) << format << ": " << made.err;
         EXPECT_EQ(made.out, fromServer.string() + "\n");
         EXPECT_NE(made.err.find("hand it over as you would a password"), std::string::npos);
-        const auto got = sandbox.pellory({"profile", exported + ".txt", "--format", format,
-                                          "--user", "marek", "-o", fromClient.string(),
-                                          "--id-stdin"},
-                                         id.out);
+        const auto got =
+            sandbox.pellory({"profile", exported + ".txt", "--format", format, "--user", "marek",
+                             "-o", fromClient.string(), "--id-stdin"},
+                            id.out);
         ASSERT_EQ(got.exitStatus, 0) << format << ": " << got.err;
         EXPECT_NE(got.err.find("hand it over as you would a password"), std::string::npos);
 
         EXPECT_EQ(readFile(fromServer), readFile(fromClient)) << format;
         for (const auto &path : {fromServer, fromClient}) {
-            struct stat info{};
+            struct stat info
+            {
+            };
             ASSERT_EQ(::stat(path.c_str(), &info), 0);
             EXPECT_EQ(info.st_mode & 07777, 0600u) << path;
         }
@@ -59,9 +61,9 @@ TEST(ProfileRound, ServerAndClientHandOutTheSameProfileInEveryFormat)
             continue;
         }
         const std::string secret = std::string(format) == "ps1" ? "sharedSecret" : "secret";
-        for (const auto &entry : {jsonEntry("user", "marek"),
-                                  jsonEntry("password", "Pz8cVn1QyR5tGb6Jw2Ke"),
-                                  jsonEntry(secret, CommandLineSandbox::kSecret)})
+        for (const auto &entry :
+             {jsonEntry("user", "marek"), jsonEntry("password", "Pz8cVn1QyR5tGb6Jw2Ke"),
+              jsonEntry(secret, CommandLineSandbox::kSecret)})
             EXPECT_NE(read.json.find(entry), std::string::npos) << format << ": " << read.json;
         EXPECT_NE(read.json.find(jsonText(server)), std::string::npos) << read.json;
     }

@@ -41,10 +41,9 @@ protected:
         std::string problem;
         const auto text = vpn::profileText(format, settings, problem);
         EXPECT_TRUE(text) << problem;
-        const std::string path =
-            (dir.path() / ("p" + std::to_string(count++) + "." +
-                           vpn::profileFormatInfo(format).extension))
-                .string();
+        const std::string path = (dir.path() / ("p" + std::to_string(count++) + "." +
+                                                vpn::profileFormatInfo(format).extension))
+                                     .string();
         EXPECT_TRUE(vpn::writeProfileFile(path, text.value_or("")));
         return checkProfile(vpn::profileFormatInfo(format).name, path);
     }
@@ -121,12 +120,11 @@ TEST(NameBasedUuid, IsTheVersion5UuidPythonComputes)
 {
     for (const std::string name : {"", "anna@203.0.113.7", "ünï\ncode"}) {
         const auto python = vpn::ProcessRunner::run(
-            "/usr/bin/python3",
-            {"-c",
-             "import sys, uuid\n"
-             "ns = uuid.UUID('5e1b7c42-9d03-4f6a-b218-c47e902d31a5')\n"
-             "print(uuid.uuid5(ns, sys.argv[1]))",
-             name});
+            "/usr/bin/python3", {"-c",
+                                 "import sys, uuid\n"
+                                 "ns = uuid.UUID('5e1b7c42-9d03-4f6a-b218-c47e902d31a5')\n"
+                                 "print(uuid.uuid5(ns, sys.argv[1]))",
+                                 name});
         ASSERT_EQ(python.exitStatus, 0);
         EXPECT_EQ(vpn::nameBasedUuid(name) + "\n", python.output) << name;
     }
@@ -161,9 +159,8 @@ TEST_F(Profiles, NetworkManagerReadsTheKeyfileWithEveryValueIntact)
 TEST(NetworkManagerProfile, EscapesWhatAKeyfileLineCannotHold)
 {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"plain", "plain"},         {" lead", "\\slead"},    {"mid dle", "mid dle"},
-        {"a\\b", "a\\\\b"},         {"two\nlines", "two\\nlines"},
-        {"cr\rtab\t", "cr\\rtab\\t"},
+        {"plain", "plain"}, {" lead", "\\slead"},          {"mid dle", "mid dle"},
+        {"a\\b", "a\\\\b"}, {"two\nlines", "two\\nlines"}, {"cr\rtab\t", "cr\\rtab\\t"},
     };
     for (const auto &[value, expected] : cases)
         EXPECT_EQ(vpn::NetworkManagerProfile::escaped(value), expected) << value;
@@ -174,7 +171,8 @@ TEST_F(Profiles, PowerShellScriptKeepsHostileValuesInsideTheirQuotes)
     const auto benign = written(vpn::ProfileFormat::PowerShell, sample());
     ASSERT_TRUE(benign.ok) << benign.json;
     const auto skeletonAt = benign.json.find("\"skeleton\": ");
-    const std::string skeleton = benign.json.substr(skeletonAt, benign.json.find(", \"variables\"") - skeletonAt);
+    const std::string skeleton =
+        benign.json.substr(skeletonAt, benign.json.find(", \"variables\"") - skeletonAt);
     // Nothing the script prints names a secret.
     const std::regex shown(R"(Write-Host[^\\]*\$(password|sharedSecret))");
     EXPECT_FALSE(std::regex_search(skeleton, shown));
@@ -234,7 +232,8 @@ TEST_F(Profiles, PptpOnlyServersGetAPptpScriptAndSettingsText)
         << text.json;
 
     // Today's Apple clients and the NetworkManager profile carry L2TP only.
-    for (const auto format : {vpn::ProfileFormat::MobileConfig, vpn::ProfileFormat::NetworkManager}) {
+    for (const auto format :
+         {vpn::ProfileFormat::MobileConfig, vpn::ProfileFormat::NetworkManager}) {
         std::string problem;
         EXPECT_FALSE(vpn::profileText(format, s, problem));
         EXPECT_NE(problem.find("PPTP"), std::string::npos) << problem;
@@ -246,14 +245,15 @@ TEST_F(Profiles, SettingsTextFollowsAndroidsFormAndSaysHowItTravels)
     const auto read = written(vpn::ProfileFormat::ManualSettings, sample());
     ASSERT_TRUE(read.ok) << read.json;
     EXPECT_NE(read.json.find(jsonText(vpn::kProfileTravelNote)), std::string::npos);
-    EXPECT_NE(read.json.find(R"x("fields": [["Name", "VPN 203.0.113.7 (anna)"], )x"
-                             R"x(["Type", "L2TP/IPSec PSK"], ["Server address", "203.0.113.7"], )x"
-                             R"x(["L2TP secret", "(not used)"], ["IPSec identifier", "(not used)"], )x"
-                             R"x(["IPSec pre-shared key", "the shared secret"], )x"
-                             R"x(["DNS search domains", "corp.example lab.example"], )x"
-                             R"x(["DNS servers", "10.8.0.1 9.9.9.9"], ["Username", "anna"], )x"
-                             R"x(["Password", "pw-a"]])x"),
-              std::string::npos)
+    EXPECT_NE(
+        read.json.find(R"x("fields": [["Name", "VPN 203.0.113.7 (anna)"], )x"
+                       R"x(["Type", "L2TP/IPSec PSK"], ["Server address", "203.0.113.7"], )x"
+                       R"x(["L2TP secret", "(not used)"], ["IPSec identifier", "(not used)"], )x"
+                       R"x(["IPSec pre-shared key", "the shared secret"], )x"
+                       R"x(["DNS search domains", "corp.example lab.example"], )x"
+                       R"x(["DNS servers", "10.8.0.1 9.9.9.9"], ["Username", "anna"], )x"
+                       R"x(["Password", "pw-a"]])x"),
+        std::string::npos)
         << read.json;
 }
 
@@ -287,8 +287,11 @@ TEST(ConnectionSettings, ComesFromTheDecodedConfigurationOrSaysWhyNot)
          "no server address"},
         {"no service", [](vpn::ClientConfiguration &x) { x.activeServers.clear(); }, "anna",
          "neither L2TP nor PPTP"},
-        {"nameless account", [](vpn::ClientConfiguration &x) { x.accounts = {{"", "pw"}}; }, "",
-         "no name"},
+        {"nameless account",
+         [](vpn::ClientConfiguration &x) {
+             x.accounts = {{"", "pw"}};
+         },
+         "", "no name"},
     };
     for (const auto &test : cases) {
         auto changed = c;
@@ -303,11 +306,15 @@ TEST_F(Profiles, FilesAreTheOwnersOnlyAndNamedSafely)
 {
     const mode_t before = ::umask(0);
     const fs::path path = dir.path() / "profile.mobileconfig";
-    { std::ofstream(path) << "old"; }
+    {
+        std::ofstream(path) << "old";
+    }
     fs::permissions(path, fs::perms::all);
     EXPECT_TRUE(vpn::writeProfileFile(path.string(), "secret bytes"));
     ::umask(before);
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     EXPECT_EQ(testsupport::readFile(path), "secret bytes");

@@ -26,11 +26,17 @@ struct FakeNetworkManager
             vpn::writeFileAtomically((dir.path() / "VPN/nm-l2tp-service.name").string(), "", 0644);
         vpn::writeFileAtomically(nmcli(),
                                  "#!/bin/sh\n"
-                                 "echo \"$*\" >> '" + log() + "'\n"
-                                 "case \"$1\" in\n"
-                                 "  -t) echo " + state + " ;;\n"
-                                 "  connection) exit " + std::to_string(loadStatus) + " ;;\n"
-                                 "esac\n",
+                                 "echo \"$*\" >> '" +
+                                     log() +
+                                     "'\n"
+                                     "case \"$1\" in\n"
+                                     "  -t) echo " +
+                                     state +
+                                     " ;;\n"
+                                     "  connection) exit " +
+                                     std::to_string(loadStatus) +
+                                     " ;;\n"
+                                     "esac\n",
                                  0755);
     }
 

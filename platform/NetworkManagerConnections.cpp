@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <unistd.h>
-
 namespace vpn {
 
 namespace fs = std::filesystem;
@@ -63,13 +61,11 @@ bool NetworkManagerConnections::addConnection(const std::string &fileName,
         problem = "The connection's file name is not usable.";
         return false;
     }
-    if (::access(m_places.keyfileFolder.c_str(), W_OK) != 0)
-        return installWithRights(fileName, keyfile, problem);
+    // Where this process may write NetworkManager's folder (as root), it does;
+    // otherwise the file goes in with administrator rights.
     const std::string path = (fs::path(m_places.keyfileFolder) / fileName).string();
-    if (!writeFileAtomically(path, keyfile, 0600)) {
-        problem = "The connection could not be written to " + path + ".";
-        return false;
-    }
+    if (!writeFileAtomically(path, keyfile, 0600))
+        return installWithRights(fileName, keyfile, problem);
     return load(path, problem);
 }
 
@@ -102,7 +98,7 @@ bool NetworkManagerConnections::installWithRights(const std::string &fileName,
     const bool written =
         writeFileAtomically(staged, keyfile, 0600) &&
         writeFileAtomically(script,
-                            "install -m 600 -o root -g root " + shellQuote(staged) + " " +
+                            "install -D -m 600 -o root -g root " + shellQuote(staged) + " " +
                                 shellQuote(target) + " && " + shellQuote(m_places.nmcli) +
                                 " connection load " + shellQuote(target) + "\n",
                             0700);

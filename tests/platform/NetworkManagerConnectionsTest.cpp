@@ -2,10 +2,12 @@
 // its calls: no daemon runs in the tests.
 #include "NetworkManagerConnections.h"
 #include "FakeNetworkManager.h"
+#include "PrivilegedExecutor.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +57,40 @@ TEST(NetworkManagerConnections, InstallsTheKeyfileForRootOnlyAndLoadsIt)
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     // NetworkManager ignores a keyfile that anyone but its owner can read.
     EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(fake.calls(), "connection load " + path + "\n");
+}
+
+TEST(NetworkManagerConnections, AFolderThisProcessCannotWriteTakesAdministratorRights)
+{
+    FakeNetworkManager fake;
+    auto places = fake.places();
+    // A folder the direct write cannot reach: the keyfile goes in through a script
+    // run with rights, which makes it.
+    places.keyfileFolder += "/not-yet";
+    std::string problem;
+    EXPECT_FALSE(
+        vpn::NetworkManagerConnections(places).addConnection("a.nmconnection", "x", problem));
+    EXPECT_NE(problem.find("administrator rights"), std::string::npos) << problem;
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "installing a root-owned keyfile needs root";
+    const auto refusing = vpn::createPrivilegedExecutor(vpn::PrivilegeMode::SandboxRefuse);
+    EXPECT_FALSE(vpn::NetworkManagerConnections(places, refusing.get())
+                     .addConnection("a.nmconnection", "x", problem));
+    EXPECT_EQ(fake.calls(), "");
+
+    const auto rights = vpn::createPrivilegedExecutor(vpn::PrivilegeMode::Sandbox);
+    ASSERT_TRUE(vpn::NetworkManagerConnections(places, rights.get())
+                    .addConnection("a.nmconnection", "[connection]\n", problem))
+        << problem;
+    const std::string path = places.keyfileFolder + "/a.nmconnection";
+    EXPECT_EQ(testsupport::readFile(path), "[connection]\n");
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_uid, 0u);
     EXPECT_EQ(fake.calls(), "connection load " + path + "\n");
 }
 

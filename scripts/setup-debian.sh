@@ -13,6 +13,7 @@ packages=(
   fonts-dejavu-core
   sudo pkexec xdg-utils python3-aiosmtpd
   dbus at-spi2-core python3-pyatspi x11-apps
+  network-manager network-manager-l2tp
 )
 
 missing=()

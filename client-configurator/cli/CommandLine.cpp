@@ -4,6 +4,7 @@
 #include "ClientConfigurationText.h"
 #include "ConsoleAlerts.h"
 #include "KYConfiguratorMain.h"
+#include "ProfileFormat.h"
 #include "PropertyList.h"
 
 #include <filesystem>
@@ -29,18 +30,25 @@ struct Options
     bool secrets = false;
     std::optional<std::string> user;
     std::optional<std::string> output;
+    std::optional<std::string> format;
 };
+
+bool isCommand(const std::string &word)
+{
+    return word == "import" || word == "document" || word == "profile" || word == "connect";
+}
 
 /// The options of the command line, or the reason they are not usable.
 std::optional<Options> parse(const std::vector<std::string> &arguments, std::string &problem)
 {
     Options options;
     options.command = arguments.empty() ? std::string() : arguments[0];
-    if (options.command != "import" && options.command != "document") {
+    if (!isCommand(options.command)) {
         problem = "Unknown command \"" + options.command + "\".";
         return std::nullopt;
     }
-    const bool document = options.command == "document";
+    const bool import = options.command == "import";
+    const bool writes = options.command == "document" || options.command == "profile";
     bool haveFile = false;
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
@@ -54,12 +62,15 @@ std::optional<Options> parse(const std::vector<std::string> &arguments, std::str
         };
         if (argument == "--id-stdin") {
             options.idFromStdin = true;
-        } else if (argument == "--secrets" && !document) {
+        } else if (argument == "--secrets" && import) {
             options.secrets = true;
-        } else if (argument == "--user" && document) {
+        } else if (argument == "--user" && !import) {
             if (!value(options.user))
                 return std::nullopt;
-        } else if ((argument == "-o" || argument == "--output") && document) {
+        } else if (argument == "--format" && options.command == "profile") {
+            if (!value(options.format))
+                return std::nullopt;
+        } else if ((argument == "-o" || argument == "--output") && writes) {
             if (!value(options.output))
                 return std::nullopt;
         } else if ((argument.starts_with("-") && argument != "-") || haveFile) {
@@ -72,8 +83,13 @@ std::optional<Options> parse(const std::vector<std::string> &arguments, std::str
     }
     if (!haveFile)
         problem = "Name the configuration file, or - for standard input.";
-    else if (document && !options.user)
+    else if (!import && !options.user)
         problem = "Name the account with --user.";
+    else if (options.command == "profile" && !options.format)
+        problem = "Name the profile's format with --format: " + vpn::profileFormatNames() + ".";
+    else if (options.format && !vpn::profileFormatNamed(*options.format))
+        problem = "Unknown profile format \"" + *options.format + "\": choose one of " +
+                  vpn::profileFormatNames() + ".";
     if (!problem.empty())
         return std::nullopt;
     return options;
@@ -130,14 +146,22 @@ void printImport(const KYConfiguratorMain &main, bool secrets, std::ostream &out
     }
 }
 
+/// Selects the account the command names; false, with the reason said, when none.
+bool selectNamedAccount(KYConfiguratorMain &main, const std::string &user, std::ostream &err)
+{
+    // An empty name selects nothing that could name a connection.
+    if (!main.selectAccount(user) || main.outlets.userName.stringValue().empty()) {
+        err << "The configuration holds no account named \"" << user << "\".\n";
+        return false;
+    }
+    return true;
+}
+
 int writeDocument(KYConfiguratorMain &main, const Options &options, std::ostream &out,
                   std::ostream &err)
 {
-    // An empty name selects nothing that could name a connection: nothing is written.
-    if (!main.selectAccount(*options.user) || main.outlets.userName.stringValue().empty()) {
-        err << "The configuration holds no account named \"" << *options.user << "\".\n";
+    if (!selectNamedAccount(main, *options.user, err))
         return kFailure;
-    }
     if (options.output && *options.output == "-") {
         const auto bytes =
             vpn::PropertyList::write(main.connectionDocument(), vpn::PropertyList::Format::Xml);
@@ -158,6 +182,47 @@ int writeDocument(KYConfiguratorMain &main, const Options &options, std::ostream
     return kSuccess;
 }
 
+int writeProfile(KYConfiguratorMain &main, const Options &options, std::ostream &out,
+                 std::ostream &err)
+{
+    if (!selectNamedAccount(main, *options.user, err))
+        return kFailure;
+    const auto format = *vpn::profileFormatNamed(*options.format);
+    std::string problem;
+    const auto settings = main.selectedConnection(problem);
+    const auto text = settings ? vpn::profileText(format, *settings, problem) : std::nullopt;
+    if (!text) {
+        err << "No connection profile was made. " << problem << '\n';
+        return kFailure;
+    }
+    err << vpn::kProfileTravelNote << '\n';
+    if (options.output && *options.output == "-") {
+        out << *text;
+        return out ? kSuccess : kFailure;
+    }
+    const std::string path =
+        options.output ? *options.output : vpn::profileFileName(format, *settings);
+    if (!vpn::writeProfileFile(path, *text)) {
+        err << "The connection profile could not be written.\n" << path << '\n';
+        return kFailure;
+    }
+    out << path << '\n';
+    return kSuccess;
+}
+
+int connect(KYConfiguratorMain &main, const Options &options, std::ostream &out, std::ostream &err)
+{
+    if (!selectNamedAccount(main, *options.user, err))
+        return kFailure;
+    std::string problem;
+    if (!main.addToNetworkManager(problem)) {
+        err << "The VPN connection was not added to NetworkManager. " << problem << '\n';
+        return kFailure;
+    }
+    out << KYConfiguratorMain::kConnectionAdded << '\n';
+    return kSuccess;
+}
+
 } // namespace
 
 bool wanted(const std::vector<std::string> &arguments)
@@ -165,8 +230,8 @@ bool wanted(const std::vector<std::string> &arguments)
     if (arguments.empty())
         return false;
     const std::string &first = arguments[0];
-    return first == "import" || first == "document" || first == "help" || first == "--help" ||
-           first == "-h" || !first.starts_with("-");
+    return isCommand(first) || first == "help" || first == "--help" || first == "-h" ||
+           !first.starts_with("-");
 }
 
 std::string usage()
@@ -180,6 +245,19 @@ std::string usage()
            "  pellory document FILE|- --user NAME [-o PATH|-] [--id-stdin]\n"
            "      Write the VPN connection document for the account NAME, to PATH (- for\n"
            "      standard output) or to the window's place, whose path is printed.\n"
+           "  pellory profile FILE|- --format F --user NAME [-o PATH|-] [--id-stdin]\n"
+           "      Write the connection profile of the account NAME for today's clients, to\n"
+           "      PATH (- for standard output) or to a file named after the account and\n"
+           "      the server in the current folder. F is one of:\n"
+           "        mobileconfig  configuration profile for Apple devices\n"
+           "        nmconnection  NetworkManager keyfile for Linux\n"
+           "        ps1           PowerShell script for Windows\n"
+           "        text          the values to type, for Android and other clients\n"
+           "      The profile holds the password and the shared secret: it is written for\n"
+           "      its owner only (mode 0600) and must travel like a password.\n"
+           "  pellory connect FILE|- --user NAME [--id-stdin]\n"
+           "      Add the connection of the account NAME to this machine's NetworkManager\n"
+           "      (administrator rights are asked for where needed).\n"
            "\n"
            "FILE - reads the configuration from standard input. The configurator ID is the\n"
            "one the window keeps, or with --id-stdin the first line of standard input (the\n"
@@ -188,7 +266,8 @@ std::string usage()
 }
 
 int run(const std::vector<std::string> &arguments, std::istream &in, std::ostream &out,
-        std::ostream &err, const std::string &dataFolder)
+        std::ostream &err, const std::string &dataFolder,
+        vpn::NetworkManagerConnections *networkManager)
 {
     if (!arguments.empty() &&
         (arguments[0] == "help" || arguments[0] == "--help" || arguments[0] == "-h")) {
@@ -206,6 +285,7 @@ int run(const std::vector<std::string> &arguments, std::istream &in, std::ostrea
     ClientServices services;
     services.applicationSupportDirectory = dataFolder;
     services.alerts = &alerts;
+    services.networkManager = networkManager;
     KYConfiguratorMain main(services);
     main.awakeFromNib();
 
@@ -224,8 +304,8 @@ int run(const std::vector<std::string> &arguments, std::istream &in, std::ostrea
     std::string text;
     if (options->file == "-") {
         text = readAtMost(in, vpn::ClientConfigurationText::kMaxTextSize);
-    } else if (auto content =
-                   vpn::readRegularFile(options->file, vpn::ClientConfigurationText::kMaxTextSize)) {
+    } else if (auto content = vpn::readRegularFile(options->file,
+                                                   vpn::ClientConfigurationText::kMaxTextSize)) {
         text = std::move(*content);
     } else if (std::error_code error; !std::filesystem::is_regular_file(options->file, error)) {
         err << "The configuration file could not be read.\n" << options->file << '\n';
@@ -238,6 +318,10 @@ int run(const std::vector<std::string> &arguments, std::istream &in, std::ostrea
         printImport(main, options->secrets, out);
         return kSuccess;
     }
+    if (options->command == "profile")
+        return writeProfile(main, *options, out, err);
+    if (options->command == "connect")
+        return connect(main, *options, out, err);
     return writeDocument(main, *options, out, err);
 }
 

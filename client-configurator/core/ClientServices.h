@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Alerts.h"
+#include "NetworkManagerConnections.h"
 #include "Panels.h"
 #include "UserDefaults.h"
 
@@ -22,6 +23,8 @@ struct ClientServices
     vpn::Workspace *workspace = nullptr;
     vpn::Panels *panels = nullptr;
     vpn::Pasteboard *pasteboard = nullptr;
+    /// Adds connections to the machine's NetworkManager; missing where there is none.
+    vpn::NetworkManagerConnections *networkManager = nullptr;
 };
 
 } // namespace pellory

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ClientConfiguration.h"
 #include "ClientOutlets.h"
 #include "ClientServices.h"
 #include "Observable.h"
 #include "PlistValue.h"
+#include "ProfileFormat.h"
 
+#include <optional>
 #include <string>
 
 namespace pellory {
@@ -100,6 +103,22 @@ public:
     /// Selects the first account named `user`; false when there is none.
     bool selectAccount(const std::string &user);
 
+    // Connection profiles for today's clients, from the imported configuration.
+    static constexpr const char *kConnectionAdded =
+        "The VPN connection was added to NetworkManager: choose it in the network menu and "
+        "connect.";
+    static constexpr const char *kProfileWritten = "The connection profile was written.";
+    /// Writes the selected account's profile in `format` where the save panel says,
+    /// or, for NetworkManager's format where NetworkManager runs, adds the connection.
+    void createProfile(vpn::ProfileFormat format, Sender sender = nullptr);
+    /// The selected account's connection from the last import; nothing, with
+    /// `problem` set, before an import or without a selected account.
+    std::optional<vpn::ConnectionSettings> selectedConnection(std::string &problem) const;
+    /// The selected account's profile in `format`.
+    std::optional<std::string> profileText(vpn::ProfileFormat format, std::string &problem) const;
+    /// Adds the selected account's connection to NetworkManager.
+    bool addToNetworkManager(std::string &problem);
+
     const ClientServices &services() const { return m_services; }
 
 private:
@@ -111,6 +130,8 @@ private:
     ClientServices m_services;
     vpn::Property<std::string> m_sharedSecretValue;
     vpn::Property<std::string> m_stringValueID;
+    /// The configuration the window shows, as it was decoded.
+    std::optional<vpn::ClientConfiguration> m_imported;
 };
 
 } // namespace pellory

@@ -45,7 +45,7 @@ void KYConfiguratorMain::loadFromClipboard(Sender)
 
 bool KYConfiguratorMain::loadFromString(const std::string &text)
 {
-    const auto configuration = ClientConfiguration::fromText(text, stringValueID());
+    const auto configuration = vpn::ClientConfiguration::fromText(text, stringValueID());
     if (!configuration) {
         alertError(kWrongID);
         return false;
@@ -79,12 +79,13 @@ bool KYConfiguratorMain::loadFromString(const std::string &text)
     replaceRecords(o.domainsTableController, configuration->searchDomains,
                    [](vpn::Domains &record, const std::string &value) { record.setDomain(value); });
     replaceRecords(o.usersTableController, configuration->accounts,
-                   [](vpn::Users &record, const ClientConfiguration::Account &account) {
+                   [](vpn::Users &record, const vpn::ClientConfiguration::Account &account) {
                        record.setUser(account.user);
                        record.setPassword(account.password);
                    });
     if (o.usersTableController.count() > 0)
         o.usersTableController.setSelectionIndex(0);
+    m_imported = *configuration;
     return true;
 }
 

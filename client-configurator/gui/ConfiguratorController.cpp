@@ -89,6 +89,18 @@ void ConfiguratorController::connectActions()
             [&main] { main.loadFromClipboard(); });
     connect(ui.btHelp, &QPushButton::clicked, this, [&main] { main.viewHelp(); });
     connect(ui.btCreateVPN, &QPushButton::clicked, this, [&main] { main.createVPN(); });
+    // One "Create connection" choice per profile format.
+    const std::pair<QPushButton *, vpn::ProfileFormat> profiles[]{
+        {ui.btProfileMobileConfig, vpn::ProfileFormat::MobileConfig},
+        {ui.btProfileNetworkManager, vpn::ProfileFormat::NetworkManager},
+        {ui.btProfilePowerShell, vpn::ProfileFormat::PowerShell},
+        {ui.btProfileText, vpn::ProfileFormat::ManualSettings},
+    };
+    for (const auto &[button, format] : profiles) {
+        button->setToolTip(QString::fromUtf8(vpn::profileFormatInfo(format).title));
+        connect(button, &QPushButton::clicked, this,
+                [&main, format = format] { main.createProfile(format); });
+    }
     connect(ui.btCopyIpAddressServer, &QPushButton::clicked, this,
             [&main] { main.copyIpAddressServer(); });
     connect(ui.btCopyUserName, &QPushButton::clicked, this, [&main] { main.copyUserName(); });

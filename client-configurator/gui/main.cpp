@@ -6,9 +6,13 @@
 #include "KYConfiguratorMain.h"
 #include "KYMainMenu.h"
 #include "LocalSocketSingleInstance.h"
+#include "NetworkManagerConnections.h"
+#include "PrivilegedExecutor.h"
 #include "QtAlerts.h"
 #include "QtPanels.h"
+#include "QtPasswordPrompt.h"
 #include "SettingsUserDefaults.h"
+#include "TerminalPasswordPrompt.h"
 #include "UserDataFolder.h"
 
 #include <QApplication>
@@ -22,9 +26,15 @@ int main(int argc, char *argv[])
 {
     // Commands need no display: they run before any Qt application exists.
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (pellory::CommandLine::wanted(arguments))
+    if (pellory::CommandLine::wanted(arguments)) {
+        vpn::TerminalPasswordPrompt prompt(std::cerr);
+        const auto rights =
+            vpn::createPrivilegedExecutor(vpn::privilegeModeFromEnvironment(), &prompt);
+        vpn::NetworkManagerConnections networkManager(
+            vpn::NetworkManagerConnections::Places::system(), rights.get());
         return pellory::CommandLine::run(arguments, std::cin, std::cout, std::cerr,
-                                         vpn::userDataFolder());
+                                         vpn::userDataFolder(), &networkManager);
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellory"));
@@ -55,6 +65,13 @@ int main(int argc, char *argv[])
     services.workspace = &workspace;
     services.panels = &panels;
     services.pasteboard = &pasteboard;
+    vpn::QtPasswordPrompt prompt;
+    const auto rights = vpn::createPrivilegedExecutor(vpn::privilegeModeFromEnvironment(), &prompt);
+    rights->setPurpose("Pellory needs administrator rights to add the VPN connection to "
+                       "NetworkManager.");
+    vpn::NetworkManagerConnections networkManager(vpn::NetworkManagerConnections::Places::system(),
+                                                  rights.get());
+    services.networkManager = &networkManager;
 
     pellory::KYConfiguratorMain configurator(services);
     pellory::KYMainMenu mainMenu(configurator);
@@ -68,6 +85,7 @@ int main(int argc, char *argv[])
 
     mainMenu.awakeFromNib();
     alerts.setWindow(mainMenu.configuratorController());
+    prompt.setWindow(mainMenu.configuratorController());
     panels.setWindow(mainMenu.configuratorController());
 
     if (parser.isSet(screenshotOption)) {

@@ -3,6 +3,7 @@
 
 #include "AtomicFile.h"
 #include "ClientConfigurationText.h"
+#include "ProfileFormat.h"
 
 #include <filesystem>
 #include <istream>
@@ -98,6 +99,42 @@ bool printExport(CommandSession &session, const std::string &path)
     return static_cast<bool>(session.out());
 }
 
+/// The account's connection profile in `format`, written for its owner only.
+int exportProfile(CommandSession &session, const std::string &format, const std::string &user,
+                  const std::optional<std::string> &output)
+{
+    if (!session.startReadingServer() || !session.selectAccount(user))
+        return kFailure;
+    std::string problem;
+    const auto text =
+        session.main().clientProfileForSelectedUser(*vpn::profileFormatNamed(format), problem);
+    if (!text) {
+        session.err() << "No connection profile was made. " << problem << '\n';
+        return kFailure;
+    }
+    session.err() << vpn::kProfileTravelNote << '\n';
+    if (output && *output == "-") {
+        session.out() << *text;
+        return session.out() ? kSuccess : kFailure;
+    }
+    std::string path;
+    if (output) {
+        path = *output;
+    } else {
+        // The file name the client side gives the same profile.
+        vpn::ConnectionSettings named;
+        named.user = user;
+        named.server = session.main().ipPublicAddress();
+        path = vpn::profileFileName(*vpn::profileFormatNamed(format), named);
+    }
+    if (!vpn::writeProfileFile(path, *text)) {
+        session.err() << "The connection profile could not be written.\n" << path << '\n';
+        return kFailure;
+    }
+    session.out() << path << '\n';
+    return kSuccess;
+}
+
 } // namespace
 
 int idCommand(CommandArguments &arguments, const SessionSource &source)
@@ -122,6 +159,15 @@ int exportCommand(CommandArguments &arguments, const SessionSource &source)
     auto output = arguments.value("-o");
     if (const auto longOutput = arguments.value("--output"))
         output = longOutput;
+    const auto format = arguments.value("--format");
+    const auto server = arguments.value("--server");
+    if (server && server->empty())
+        arguments.fail("--server needs the address the clients reach the server at.");
+    if (format && !vpn::profileFormatNamed(*format))
+        arguments.fail("Unknown profile format \"" + *format + "\": choose one of " +
+                       vpn::profileFormatNames() + ".");
+    else if (format && !user)
+        arguments.fail("A connection profile is made for one account: add --user NAME.");
     if (int(all) + int(user.has_value()) + int(each.has_value()) != 1)
         arguments.fail("Choose one of --all, --user NAME and --each DIR.");
     else if (each && output)
@@ -130,6 +176,11 @@ int exportCommand(CommandArguments &arguments, const SessionSource &source)
         return kBadUsage;
 
     CommandSession &session = source();
+    // Without it, the address the configurator found for itself.
+    if (server)
+        session.main().setIpPublicAddress(*server);
+    if (format)
+        return exportProfile(session, *format, *user, output);
     auto &main = session.main();
     if (user) {
         // The table's selection names the account, as in the window.

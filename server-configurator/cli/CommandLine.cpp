@@ -62,12 +62,19 @@ const Command kCommands[] = {
      "  tarnwick id set --stdin\n"
      "      Store the ID given on the first line of standard input.\n"},
     {"export", exportCommand,
-     "  tarnwick export --all | --user NAME [-o FILE|-]\n"
-     "  tarnwick export --each DIR\n"
+     "  tarnwick export --all | --user NAME [-o FILE|-] [--server ADDRESS]\n"
+     "  tarnwick export --each DIR [--server ADDRESS]\n"
      "      Write the client configuration for every account or for one, encrypted with\n"
      "      the configurator ID, to FILE.txt (- for standard output; default: the\n"
      "      window's proposed name in the current folder), or one file per account into\n"
-     "      DIR/<date>/. Prints where it was written.\n"},
+     "      DIR/<date>/. Prints where it was written. ADDRESS is the server's address\n"
+     "      the clients connect to (default: the public address found for this machine).\n"
+     "  tarnwick export --format F --user NAME [-o FILE|-] [--server ADDRESS]\n"
+     "      Write the account's connection profile for today's clients, F one of\n"
+     "      mobileconfig, nmconnection, ps1, text; to FILE (- for standard output;\n"
+     "      default: a file named after the account and the server in the current\n"
+     "      folder). It holds the password and the shared secret: written for its owner\n"
+     "      only (mode 0600), it must travel like a password.\n"},
     {"import", importCommand,
      "  tarnwick import FILE|-\n"
      "      Install a client configuration made with this configurator's ID (- reads it\n"

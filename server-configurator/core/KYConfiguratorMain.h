@@ -3,6 +3,7 @@
 #include "ConfiguratorServices.h"
 #include "KYConfiguratorOutlets.h"
 #include "PlistValue.h"
+#include "ProfileFormat.h"
 
 #include <cstdint>
 #include <functional>
@@ -183,6 +184,14 @@ public:
     /// given installed settings; nothing when it cannot be made.
     std::optional<std::string> clientConfigurationText(const vpn::PlistValue &accounts,
                                                        const vpn::PlistValue &settings) const;
+    /// The client configuration's root dictionary, before archiving and encryption.
+    vpn::PlistValue clientConfigurationRoot(const vpn::PlistValue &accounts,
+                                            const vpn::PlistValue &settings) const;
+    /// The installed configuration's connection profile for the account selected in
+    /// the table, made from the same dictionary a client configuration file carries;
+    /// nothing, with `problem` set, when it cannot be made.
+    std::optional<std::string> clientProfileForSelectedUser(vpn::ProfileFormat format,
+                                                            std::string &problem);
     /// The path a save dialog's choice is written to: every ".txt" taken out of the
     /// file name, then ".txt" put at its end.
     static std::string configFilePath(const std::string &chosen);

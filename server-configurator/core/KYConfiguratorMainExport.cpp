@@ -5,6 +5,7 @@
 #include "Utf8.h"
 
 #include "AtomicFile.h"
+#include "ClientConfiguration.h"
 #include "ClientConfigurationText.h"
 #include "PropertyList.h"
 
@@ -99,17 +100,47 @@ void KYConfiguratorMain::removeGatheredCopies()
     fs::remove(getCurrentDir() + "/users.plist", error);
 }
 
-std::optional<std::string>
-KYConfiguratorMain::clientConfigurationText(const PlistValue &accounts,
-                                            const PlistValue &settings) const
+PlistValue KYConfiguratorMain::clientConfigurationRoot(const PlistValue &accounts,
+                                                       const PlistValue &settings) const
 {
-    const PlistValue configuration = PlistValue::Dictionary{
+    return PlistValue::Dictionary{
         {"usersArray", accounts},
         {"settingDic", settings},
         {"sharedSecret", sharedSecretValue()},
         {"ipPublicAddress", ipPublicAddress()},
     };
-    return vpn::ClientConfigurationText::encode(configuration, stringValueID());
+}
+
+std::optional<std::string>
+KYConfiguratorMain::clientConfigurationText(const PlistValue &accounts,
+                                            const PlistValue &settings) const
+{
+    return vpn::ClientConfigurationText::encode(clientConfigurationRoot(accounts, settings),
+                                                stringValueID());
+}
+
+std::optional<std::string>
+KYConfiguratorMain::clientProfileForSelectedUser(vpn::ProfileFormat format, std::string &problem)
+{
+    std::optional<std::string> text;
+    auto installed = gatherInstalledConfiguration();
+    // With no selected installed account, that alert has said why.
+    const auto account = installed ? selectedInstalledAccount(installed->accounts) : std::nullopt;
+    if (!installed) {
+        problem = "The server's settings or accounts could not be read.";
+    } else if (account) {
+        // Read back as a client reads the decoded file: the profile carries exactly
+        // what the client configuration would.
+        const auto configuration = vpn::ClientConfiguration::fromRoot(
+            clientConfigurationRoot(*account, installed->settings));
+        if (!configuration || configuration->accounts.empty())
+            problem = "The server's settings or accounts could not be read.";
+        else if (const auto settings = vpn::ConnectionSettings::of(
+                     *configuration, configuration->accounts.front(), problem))
+            text = vpn::profileText(format, *settings, problem);
+    }
+    removeGatheredCopies();
+    return text;
 }
 
 std::optional<PlistValue> KYConfiguratorMain::selectedInstalledAccount(const PlistValue &accounts)

@@ -158,3 +158,29 @@ TEST_F(ClientWindow, ShowingTheWindowAgainReusesIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClientWindow, EachCreateConnectionChoiceWritesItsFormat)
+{
+    importSample();
+    const std::pair<QPushButton *, std::string> choices[]{
+        {ui().btProfileMobileConfig, "anna-203.0.113.7.mobileconfig"},
+        {ui().btProfilePowerShell, "anna-203.0.113.7.ps1"},
+        {ui().btProfileText, "anna-203.0.113.7.txt"},
+        // No NetworkManager was handed to this window: the keyfile is saved.
+        {ui().btProfileNetworkManager, "anna-203.0.113.7.nmconnection"},
+    };
+    for (const auto &[button, name] : choices) {
+        EXPECT_FALSE(button->accessibleName().isEmpty());
+        const fs::path path = sandbox.data.path() / name;
+        sandbox.panels.saveAnswer = path.string();
+        button->click();
+        EXPECT_EQ(sandbox.panels.proposedNames.back(), name);
+        EXPECT_TRUE(fs::exists(path)) << name;
+    }
+    EXPECT_TRUE(sandbox.alerts.errors.empty());
+    EXPECT_EQ(sandbox.alerts.successes.size(), 4u);
+}
+
+} // namespace

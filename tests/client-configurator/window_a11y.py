@@ -4,7 +4,7 @@ under a virtual X server with the accessibility bus (run inside a11y-session):
   window_a11y.py BIN_DIR SHARED_TOOLS_DIR
 
 Types the ID, loads a configuration through the file dialog, shows the shared secret,
-creates the connection document, then loads with a wrong ID and sees the message; a
+creates the connection document and a Windows connection profile, then loads with a wrong ID and sees the message; a
 second start of the program hands over to the first.
 """
 import json
@@ -62,6 +62,16 @@ def load_file(app, path):
     a11y.wait_for(lambda: not any(n.getRoleName() == "dialog" for n in a11y.walk(app)), timeout=5)
 
 
+def save_file(app, path):
+    a11y.wait_for(lambda: any(n.getRoleName() == "dialog" for n in a11y.walk(app)), timeout=10)
+    dialog = next(n for n in a11y.walk(app) if n.getRoleName() == "dialog")
+    edits = [n for n in a11y.walk(dialog) if n.getRoleName() == "text"]
+    name_edit = next((n for n in edits if (n.name or "").startswith("File name")), edits[-1])
+    a11y.set_text(name_edit, path)
+    a11y.act(a11y.find(dialog, "Save", role="push button"))
+    a11y.wait_for(lambda: not any(n.getRoleName() == "dialog" for n in a11y.walk(app)), timeout=5)
+
+
 program = subprocess.Popen([bin_dir + "/pellory"], env=env)
 try:
     app = a11y.app("pellory")
@@ -89,6 +99,18 @@ try:
         ppp = plistlib.load(f)["L2TP"][0]["PPP"]
     check(ppp == {"AuthName": "anna", "CommRemoteAddress": "203.0.113.7", "TokenCard": 0,
                   "UserDefinedName": "VpnAutoConfig"}, "document content: " + json.dumps(ppp))
+
+    # A profile for Windows, saved where the user says, for its owner only.
+    profile = work + "/anna.ps1"
+    a11y.act(a11y.find(app, "Create connection for Windows (PowerShell script)"))
+    save_file(app, profile)
+    press_ok(app, "The connection profile was written.")
+    check(os.path.exists(profile) and os.stat(profile).st_mode & 0o777 == 0o600,
+          "profile written for its owner only")
+    with open(profile, encoding="utf-8-sig") as f:
+        script = f.read()
+    check("$user = 'anna'" in script and "$sharedSecret = 'the shared secret'" in script,
+          "profile carries the account and the secret")
 
     # A second start brings this one forward and ends at once.
     second = subprocess.run([bin_dir + "/pellory"], env=env, timeout=30, capture_output=True,

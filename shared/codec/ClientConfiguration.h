@@ -7,10 +7,11 @@
 #include <string_view>
 #include <vector>
 
-namespace pellory {
+namespace vpn {
 
-/// What the client configurator takes from a client configuration: the entries it
-/// shows, read from the decoded archive. An entry the configuration lacks reads as
+/// What the clients take from a client configuration: the entries the client
+/// configurator shows and the connection profiles carry,
+/// read from the decoded archive. An entry the configuration lacks reads as
 /// empty (or off); an entry of the wrong kind makes the whole configuration unreadable,
 /// as if it had not decoded, since the server configurator never writes one.
 struct ClientConfiguration
@@ -36,11 +37,11 @@ struct ClientConfiguration
 
     /// The configuration held by the archive's root object; nothing when the root is
     /// no dictionary or an entry read has the wrong kind.
-    static std::optional<ClientConfiguration> fromRoot(const vpn::PlistValue &root);
+    static std::optional<ClientConfiguration> fromRoot(const PlistValue &root);
 
     /// The configuration in a text (a file, a mail body, a paste) under the ID;
     /// nothing when the text is too long, does not decode, or fromRoot refuses it.
     static std::optional<ClientConfiguration> fromText(std::string_view text, std::string_view id);
 };
 
-} // namespace pellory
+} // namespace vpn

@@ -2,9 +2,7 @@
 
 #include "ClientConfigurationText.h"
 
-namespace pellory {
-
-using vpn::PlistValue;
+namespace vpn {
 
 namespace {
 
@@ -112,10 +110,10 @@ std::optional<ClientConfiguration> ClientConfiguration::fromRoot(const PlistValu
 std::optional<ClientConfiguration> ClientConfiguration::fromText(std::string_view text,
                                                                  std::string_view id)
 {
-    const auto root = vpn::ClientConfigurationText::decode(text, id);
+    const auto root = ClientConfigurationText::decode(text, id);
     if (!root)
         return std::nullopt;
     return fromRoot(*root);
 }
 
-} // namespace pellory
+} // namespace vpn

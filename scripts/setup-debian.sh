@@ -13,6 +13,8 @@ packages=(
   fonts-dejavu-core
   sudo pkexec xdg-utils python3-aiosmtpd
   dbus at-spi2-core python3-pyatspi x11-apps
+  # the engines vpnd drives: IKE, L2TP, PPTP, PPP, NAT, namespaces for its tests
+  strongswan-swanctl strongswan-charon xl2tpd pptpd ppp nftables iproute2
 )
 
 missing=()

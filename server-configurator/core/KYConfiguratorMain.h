@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AccountText.h"
+
 #include "ConfiguratorServices.h"
 #include "KYConfiguratorOutlets.h"
 #include "PlistValue.h"
@@ -191,7 +193,7 @@ public:
     static std::string userArrayToString(const vpn::PlistValue &accounts);
     /// Longest account name or password the server's files and the clients carry;
     /// a name also becomes a file name of the per-user export.
-    static constexpr std::size_t kMaxAccountText = 128;
+    static constexpr std::size_t kMaxAccountText = vpn::vpnd::kMaxAccountText;
     /// Why an account cannot go into the CHAP secrets file, or "" when it can.
     static std::string accountProblem(const std::string &user, const std::string &password);
     /// The problems of every account the list would write, one per line; "" if none.

@@ -141,7 +141,6 @@ public:
     /// The shell commands that start and stop the daemon on this platform.
     std::string vpndStartCommand() const;
     std::string vpndStopCommand() const;
-    std::string vpndCommand(const std::string &arguments) const;
     /// Folder of the helper programs (the keychain tool and reader, the simulator).
     std::string helperDir() const;
 

@@ -304,6 +304,7 @@ int serve(const VpndPaths &paths, const InstalledConfiguration &installed,
     sigprocmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    vpn::createFolders(paths.pidFile.parent_path(), 0755);
     auto pidFile = PidFile::acquire(paths.pidFile);
     if (!pidFile) {
         log.daemonLine(logformat::serverRefused(pidFile.error()));

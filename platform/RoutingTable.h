@@ -31,9 +31,9 @@ private:
     std::vector<std::string> m_command;
 };
 
-/// The routing table that shows the VPN daemon's client routes: on Linux without
-/// an installed daemon, and always in a sandbox, the simulator's listing
-/// (netstat-simulator from `helperDir`, for the sandbox's root); else `netstat -rn`.
+/// The listing that shows the VPN daemon's client routes, as the system-paths table
+/// names it: `vpnd --routes` of the installed daemon, else the simulator's listing
+/// (netstat-simulator from `helperDir`, for the sandbox's root).
 std::unique_ptr<CommandRoutingTable> createRoutingTable(const SystemPaths &paths,
                                                         const std::string &helperDir);
 

@@ -1,5 +1,7 @@
 #include "SystemPaths.h"
 
+#include "ShellQuote.h"
+
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -123,6 +125,42 @@ std::string SystemPaths::groupName(std::string_view serverGroup)
 std::vector<std::string> SystemPaths::processNamesCommand()
 {
     return {"/bin/ps", "-A", "-o", "ucomm="};
+}
+
+bool SystemPaths::usesInstalledDaemon() const
+{
+    std::error_code error;
+    return !isSandboxed() && std::filesystem::exists(kInstalledDaemon, error);
+}
+
+std::string SystemPaths::daemonStartCommand(const std::string &helperDir) const
+{
+    if (usesInstalledDaemon())
+        return std::string(kInstalledDaemon);
+    std::string command = shellQuote(helperDir + "/vpnd-simulator");
+    if (isSandboxed())
+        command = "VPN_SYSTEM_ROOT=" + shellQuote(m_root) + " " + command;
+    return command;
+}
+
+std::string SystemPaths::daemonStopCommand(const std::string &helperDir) const
+{
+    // vpnd --stop waits until the engines are gone, unlike a bare signal.
+    if (usesInstalledDaemon())
+        return std::string(kInstalledDaemon) + " --stop";
+    return daemonStartCommand(helperDir) + " --stop";
+}
+
+std::vector<std::string> SystemPaths::activeConnectionsCommand(const std::string &helperDir) const
+{
+    if (usesInstalledDaemon())
+        return {std::string(kInstalledDaemon), "--routes"};
+    std::vector<std::string> command{helperDir + "/netstat-simulator", "-rn"};
+    if (isSandboxed()) {
+        command.push_back("--system-root");
+        command.push_back(m_root);
+    }
+    return command;
 }
 
 std::string SystemPaths::executableDir()

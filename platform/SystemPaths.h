@@ -56,6 +56,30 @@ public:
     static constexpr std::string_view kSimulatorPidFile =
         "/var/run/vpnd-simulator/vpnd-simulator.pid";
 
+    /// The pid file of vpnd, the VPN server daemon of ours that drives the real VPN
+    /// engines on Linux; the running daemon holds a lock on it.
+    static constexpr std::string_view kDaemonPidFile = "/var/run/vpnd.pid";
+
+    /// Where vpnd is installed on a real system.
+    static constexpr std::string_view kInstalledDaemon = "/usr/sbin/vpnd";
+
+    /// The start and stop commands of the VPN server daemon for this root, as shell
+    /// text: the installed vpnd on the real system, else the simulator from
+    /// `helperDir` (for a sandbox root the root rides on the command, so that it
+    /// survives sudo's cleaning of the environment).
+    std::string daemonStartCommand(const std::string &helperDir) const;
+    std::string daemonStopCommand(const std::string &helperDir) const;
+
+    /// The program and arguments whose output lists one line per active VPN
+    /// connection holding "default", "ppp" and, in its second column, the client's
+    /// address: `vpnd --routes` of the installed daemon, else the simulator's
+    /// netstat.
+    std::vector<std::string> activeConnectionsCommand(const std::string &helperDir) const;
+
+    /// Whether vpnd is installed (on the real system only; a sandbox always runs
+    /// the simulator).
+    bool usesInstalledDaemon() const;
+
     /// Folder of the running executable; helper programs ship beside it.
     static std::string executableDir();
 

@@ -14,6 +14,8 @@ packages=(
   sudo pkexec xdg-utils python3-aiosmtpd
   dbus at-spi2-core python3-pyatspi x11-apps
   network-manager network-manager-l2tp
+  # the engines vpnd drives: IKE, L2TP, PPTP, PPP, NAT, namespaces for its tests
+  strongswan-swanctl strongswan-charon xl2tpd pptpd ppp nftables iproute2
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AccountText.h"
+
 #include "ConfiguratorServices.h"
 #include "KYConfiguratorOutlets.h"
 #include "PlistValue.h"
@@ -144,7 +146,6 @@ public:
     /// The shell commands that start and stop the daemon on this platform.
     std::string vpndStartCommand() const;
     std::string vpndStopCommand() const;
-    std::string vpndCommand(const std::string &arguments) const;
     /// Folder of the helper programs (the keychain tool and reader, the simulator).
     std::string helperDir() const;
 
@@ -213,7 +214,7 @@ public:
     static std::string userArrayToString(const vpn::PlistValue &accounts);
     /// Longest account name or password the server's files and the clients carry;
     /// a name also becomes a file name of the per-user export.
-    static constexpr std::size_t kMaxAccountText = 128;
+    static constexpr std::size_t kMaxAccountText = vpn::vpnd::kMaxAccountText;
     /// Longest shared secret Generate makes.
     static constexpr int kMaxSecretLength = 1024;
     /// Why an account cannot go into the CHAP secrets file, or "" when it can.

@@ -1,6 +1,8 @@
 // The account list: adding, removing and creating accounts in batches.
 #include "KYConfiguratorMain.h"
 
+#include "AccountText.h"
+
 #include "KYSysInfo.h"
 #include "Utf8.h"
 
@@ -101,27 +103,9 @@ std::string KYConfiguratorMain::userArrayToString(const vpn::PlistValue &account
 
 std::string KYConfiguratorMain::accountProblem(const std::string &user, const std::string &password)
 {
-    // The CHAP secrets file quotes each field with double quotes and reads a
-    // backslash as an escape; a line break would start a new account.
-    const auto problemIn = [](const std::string &text) -> std::string {
-        if (!vpn::detail::isValidUtf8(text))
-            return "bytes that are not UTF-8 text";
-        if (text.size() > kMaxAccountText)
-            return "more than " + std::to_string(kMaxAccountText) + " bytes";
-        for (unsigned char c : text) {
-            if (c == '"')
-                return "a double quote";
-            if (c == '\\')
-                return "a backslash";
-            if (c == '\n' || c == '\r')
-                return "a line break";
-            if (c < 0x20 || c == 0x7f)
-                return "a control character";
-        }
-        if (!vpn::detail::fitsInXmlText(text))
-            return "a character that the server's files cannot hold (U+FFFE or U+FFFF)";
-        return {};
-    };
+    // The same check guards vpnd's reading of the file: what passes here the
+    // engines' files carry unchanged.
+    const auto problemIn = [](const std::string &text) { return vpn::vpnd::accountTextProblem(text); };
     // A name that is not text is never shown raw.
     const std::string shown = vpn::detail::isValidUtf8(user) ? user : "(not UTF-8)";
     if (auto problem = problemIn(user); !problem.empty())

@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char *kHelpPage = "https://vpn-suite.example.org/help/tarnwick";
-constexpr const char *kInstalledDaemon = "/usr/sbin/vpnd";
 
 } // namespace
 
@@ -54,28 +53,14 @@ void KYConfiguratorMain::btChangeStatusVPN(Sender)
     changeStatusVPN();
 }
 
-std::string KYConfiguratorMain::vpndCommand(const std::string &arguments) const
-{
-    // Linux has no VPN daemon of its own: the simulator stands in unless one is
-    // installed. A sandboxed configurator drives the sandbox's daemon; the root is set
-    // on the command itself so that it survives sudo's cleaning of the environment.
-    std::error_code error;
-    if (!m_services.paths.isSandboxed() && fs::exists(kInstalledDaemon, error))
-        return arguments.empty() ? kInstalledDaemon : "pkill -x -u root vpnd";
-    std::string command = vpn::shellQuote(helperDir() + "/vpnd-simulator");
-    if (m_services.paths.isSandboxed())
-        command = "VPN_SYSTEM_ROOT=" + vpn::shellQuote(m_services.paths.root()) + " " + command;
-    return arguments.empty() ? command : command + " " + arguments;
-}
-
 std::string KYConfiguratorMain::vpndStartCommand() const
 {
-    return vpndCommand({});
+    return m_services.paths.daemonStartCommand(helperDir());
 }
 
 std::string KYConfiguratorMain::vpndStopCommand() const
 {
-    return vpndCommand("--stop");
+    return m_services.paths.daemonStopCommand(helperDir());
 }
 
 void KYConfiguratorMain::changeStatusVPN()

@@ -10,11 +10,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
-    if (auto secrets = vpn::simulator::ChapSecrets::parse(text)) {
+    if (auto secrets = vpn::vpnd::ChapSecrets::parse(text)) {
         for (const auto &entry : secrets.value().entries())
             FUZZ_CHECK(secrets.value().find(entry.client) != nullptr);
     }
     if (const auto plist = vpn::PropertyList::read(text))
-        (void)vpn::simulator::AccountsFile::fromPlist(*plist);
+        (void)vpn::vpnd::AccountsFile::fromPlist(*plist);
     return 0;
 }

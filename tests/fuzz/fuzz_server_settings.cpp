@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         vpn::PropertyList::read(std::string_view(reinterpret_cast<const char *>(data), size));
     if (!plist)
         return 0;
-    const auto config = vpn::simulator::ServerConfig::fromPlist(*plist);
+    const auto config = vpn::vpnd::ServerConfig::fromPlist(*plist);
     if (!config) {
         FUZZ_CHECK(!config.error().empty());
         return 0;

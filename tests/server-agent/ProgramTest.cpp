@@ -38,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        if (const auto pid = vpn::simulator::PidFile::holder(sandbox.paths.pidFile)) {
+        if (const auto pid = vpn::vpnd::PidFile::holder(sandbox.paths.pidFile)) {
             ::kill(*pid, SIGKILL);
             simtest::waitForExit(*pid);
         }

@@ -14,6 +14,7 @@
 using namespace std::chrono_literals;
 using namespace vpn;
 using namespace vpn::simulator;
+using namespace vpn::vpnd;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 using namespace vpn::simulator;
+using namespace vpn::vpnd;
 
 namespace {
 

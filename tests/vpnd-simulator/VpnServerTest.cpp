@@ -10,6 +10,7 @@
 
 using namespace vpn;
 using namespace vpn::simulator;
+using namespace vpn::vpnd;
 
 namespace {
 

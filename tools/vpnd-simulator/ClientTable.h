@@ -13,6 +13,9 @@
 
 namespace vpn::simulator {
 
+// The daemon's files and log, shared with vpnd.
+using namespace vpn::vpnd;
+
 /// A client that the simulated daemon accepted; it has a route while it is here.
 struct ConnectedClient
 {

@@ -1,12 +1,10 @@
 #include "Daemon.h"
 
-#include "AccountsFile.h"
 #include "AtomicFile.h"
-#include "ChapSecrets.h"
+#include "InstalledConfiguration.h"
 #include "DaemonLog.h"
 #include "LogFormat.h"
 #include "PidFile.h"
-#include "PropertyList.h"
 #include "Spool.h"
 #include "VpnServer.h"
 
@@ -23,19 +21,6 @@
 namespace vpn::simulator {
 
 namespace {
-
-Checked<PlistValue> readPlistFile(const std::filesystem::path &path, const char *what)
-{
-    std::string why;
-    const auto bytes = vpn::readRegularFile(path.string(), vpn::kMaxReadSize, &why);
-    if (!bytes)
-        return Checked<PlistValue>::failure(std::string(what) + ": " + why);
-    auto value = PropertyList::read(std::string_view(*bytes));
-    if (!value)
-        return Checked<PlistValue>::failure(std::string(what) + " " + path.string() +
-                                            " is not a readable property list");
-    return std::move(*value);
-}
 
 void serveSpool(VpnServer &server, const std::filesystem::path &folder)
 {
@@ -134,28 +119,11 @@ int serve(const SimulatorPaths &paths, ServerConfig config, DaemonLog &log, int 
 
 Checked<ServerConfig> loadConfiguration(const SimulatorPaths &paths)
 {
-    using Result = Checked<ServerConfig>;
-    auto settings = readPlistFile(paths.remoteAccessSettings, "the remote-access settings");
-    if (!settings)
-        return Result::failure(settings.error());
-    auto config = ServerConfig::fromPlist(*settings);
-    if (!config)
-        return Result::failure(config.error() + " (" + paths.remoteAccessSettings.string() + ")");
-
-    auto accounts = readPlistFile(paths.accounts, "the accounts file");
-    if (!accounts)
-        return Result::failure(accounts.error());
-    if (auto checked = AccountsFile::fromPlist(*accounts); !checked)
-        return Result::failure(checked.error() + " (" + paths.accounts.string() + ")");
-
-    std::string why;
-    const auto secretsText = vpn::readRegularFile(paths.chapSecrets, vpn::kMaxReadSize, &why);
-    if (!secretsText)
-        return Result::failure("the CHAP secrets: " + why);
-    if (auto secrets = ChapSecrets::parse(*secretsText); !secrets)
-        return Result::failure("the CHAP secrets " + paths.chapSecrets.string() + ": " +
-                               secrets.error());
-    return config;
+    auto installed =
+        InstalledConfiguration::load(paths.remoteAccessSettings, paths.accounts, paths.chapSecrets);
+    if (!installed)
+        return Checked<ServerConfig>::failure(installed.error());
+    return std::move(installed.value().server);
 }
 
 int startDaemon(const SimulatorPaths &paths)

@@ -6,6 +6,9 @@
 
 namespace vpn::simulator {
 
+// The daemon's files and log, shared with vpnd.
+using namespace vpn::vpnd;
+
 /// Reads and checks the three files the daemon serves from: the remote-access
 /// settings, the accounts file and the CHAP secrets. The reason names the file.
 Checked<ServerConfig> loadConfiguration(const SimulatorPaths &paths);

@@ -10,6 +10,9 @@
 
 namespace vpn::simulator {
 
+// The daemon's files and log, shared with vpnd.
+using namespace vpn::vpnd;
+
 /// What a client command asks of the running daemon.
 struct Request
 {

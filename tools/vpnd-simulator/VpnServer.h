@@ -9,6 +9,9 @@
 
 namespace vpn::simulator {
 
+// The daemon's files and log, shared with vpnd.
+using namespace vpn::vpnd;
+
 /// The simulated daemon's behaviour once it runs: accepting and dropping clients,
 /// giving out pool addresses, and logging it all as the real daemon and its per-client
 /// PPP daemon do. No process work here, so it is tested directly.

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <locale.h>
 
-namespace vpn::simulator::logformat {
+namespace vpn::vpnd::logformat {
 
 namespace {
 
@@ -94,4 +94,4 @@ std::string connectionEstablished(std::string_view label)
     return std::string(label) + " connection established.";
 }
 
-} // namespace vpn::simulator::logformat
+} // namespace vpn::vpnd::logformat

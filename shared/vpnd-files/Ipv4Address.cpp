@@ -1,6 +1,6 @@
 #include "Ipv4Address.h"
 
-namespace vpn::simulator {
+namespace vpn::vpnd {
 
 std::optional<Ipv4Address> Ipv4Address::parse(std::string_view text)
 {
@@ -34,4 +34,4 @@ std::string Ipv4Address::toString() const
            std::to_string((value >> 8) & 0xff) + '.' + std::to_string(value & 0xff);
 }
 
-} // namespace vpn::simulator
+} // namespace vpn::vpnd

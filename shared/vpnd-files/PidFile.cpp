@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vpn::simulator {
+namespace vpn::vpnd {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::optional<pid_t> PidFile::holder(const std::filesystem::path &path)
     return lock.l_pid;
 }
 
-} // namespace vpn::simulator
+} // namespace vpn::vpnd

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vpn::simulator {
+namespace vpn::vpnd {
 
 /// A dotted IPv4 address as the server's address pools hold them.
 struct Ipv4Address
@@ -21,4 +21,4 @@ struct Ipv4Address
     friend auto operator<=>(const Ipv4Address &, const Ipv4Address &) = default;
 };
 
-} // namespace vpn::simulator
+} // namespace vpn::vpnd

@@ -6,7 +6,7 @@
 #include <optional>
 #include <sys/types.h>
 
-namespace vpn::simulator {
+namespace vpn::vpnd {
 
 /// The daemon's pid file. The running daemon holds a write lock on it for its whole
 /// life; the kernel drops the lock when the process ends however it ends, so a
@@ -36,4 +36,4 @@ private:
     int m_fd = -1;
 };
 
-} // namespace vpn::simulator
+} // namespace vpn::vpnd

@@ -1,6 +1,6 @@
 #include "AccountsFile.h"
 
-namespace vpn::simulator {
+namespace vpn::vpnd {
 
 Checked<AccountsFile> AccountsFile::fromPlist(const PlistValue &root)
 {
@@ -21,4 +21,4 @@ Checked<AccountsFile> AccountsFile::fromPlist(const PlistValue &root)
     return result;
 }
 
-} // namespace vpn::simulator
+} // namespace vpn::vpnd

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-namespace vpn::simulator {
+namespace vpn::vpnd {
 
 /// A value, or the reason there is none, worded for the daemon's log.
 template <typename T> class Checked
@@ -33,4 +33,4 @@ private:
     std::string m_error;
 };
 
-} // namespace vpn::simulator
+} // namespace vpn::vpnd

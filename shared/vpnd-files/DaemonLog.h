@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-namespace vpn::simulator {
+namespace vpn::vpnd {
 
 /// The server log, opened for appending. Each line goes out in one write(), so lines
 /// of the daemon and of anything else appending to the file never mix.
@@ -46,4 +46,4 @@ private:
     Clock m_clock;
 };
 
-} // namespace vpn::simulator
+} // namespace vpn::vpnd

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vpn::simulator {
+namespace vpn::vpnd {
 
 /// One line of the CHAP secrets file: client, server, secret, allowed addresses.
 struct ChapSecret
@@ -38,4 +38,4 @@ private:
     std::vector<ChapSecret> m_entries;
 };
 
-} // namespace vpn::simulator
+} // namespace vpn::vpnd

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace vpn::simulator {
+namespace vpn::vpnd {
 
 /// The texts of the server log, in the formats the server daemon and its per-client
 /// PPP daemon write and the server agent reads back. Times are local time.
@@ -35,4 +35,4 @@ std::string connectionEstablished(std::string_view label);
 
 } // namespace logformat
 
-} // namespace vpn::simulator
+} // namespace vpn::vpnd

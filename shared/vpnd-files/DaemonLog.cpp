@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vpn::simulator {
+namespace vpn::vpnd {
 
 DaemonLog::DaemonLog(int fd, Clock clock) : m_fd(fd), m_clock(std::move(clock)) {}
 
@@ -108,4 +108,4 @@ bool DaemonLog::writeAll(std::string_view text)
     return true;
 }
 
-} // namespace vpn::simulator
+} // namespace vpn::vpnd

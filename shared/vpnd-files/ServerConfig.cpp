@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace vpn::simulator {
+namespace vpn::vpnd {
 
 namespace {
 
@@ -66,6 +66,30 @@ Checked<ServiceConfig> readService(const std::string &id, const PlistValue &entr
                                    "' has a MaximumSessions that is not a positive integer");
         service.maximumSessions = *count;
     }
+
+    if (const PlistValue *servers = entry.at({"DNS", "OfferedServerAddresses"})) {
+        const PlistValue::Array *list = servers->asArray();
+        if (!list)
+            return Result::failure("service '" + id + "' has DNS servers that are not a list");
+        for (const PlistValue &item : *list) {
+            const std::string *text = item.asString();
+            auto address = text ? Ipv4Address::parse(*text) : std::nullopt;
+            if (!address)
+                return Result::failure("service '" + id +
+                                       "' offers a DNS server that is not a dotted IPv4 address");
+            service.dnsServers.push_back(*address);
+        }
+    }
+    if (const PlistValue *domains = entry.at({"DNS", "OfferedSearchDomains"})) {
+        if (const PlistValue::Array *list = domains->asArray()) {
+            for (const PlistValue &item : *list) {
+                if (const std::string *text = item.asString())
+                    service.searchDomains.push_back(*text);
+            }
+        }
+    }
+    if (const PlistValue *keySize = entry.at({"PPP", "MPPEKeySize128"}))
+        service.mppe128 = keySize->asInteger() == std::optional<std::int64_t>(1);
     return service;
 }
 
@@ -117,4 +141,4 @@ const ServiceConfig *ServerConfig::findByLabel(std::string_view label) const
     return nullptr;
 }
 
-} // namespace vpn::simulator
+} // namespace vpn::vpnd

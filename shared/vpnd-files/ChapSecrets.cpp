@@ -1,6 +1,6 @@
 #include "ChapSecrets.h"
 
-namespace vpn::simulator {
+namespace vpn::vpnd {
 
 namespace {
 
@@ -78,4 +78,4 @@ const ChapSecret *ChapSecrets::find(std::string_view client) const
     return nullptr;
 }
 
-} // namespace vpn::simulator
+} // namespace vpn::vpnd

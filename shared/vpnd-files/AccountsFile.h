@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace vpn::simulator {
+namespace vpn::vpnd {
 
 /// The accounts file (users.plist): an array of dictionaries with the texts "User"
 /// and "Password". The daemon authenticates against the CHAP secrets; it checks this
@@ -18,4 +18,4 @@ struct AccountsFile
     static Checked<AccountsFile> fromPlist(const PlistValue &root);
 };
 
-} // namespace vpn::simulator
+} // namespace vpn::vpnd

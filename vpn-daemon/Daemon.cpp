@@ -1,0 +1,457 @@
+#include "Daemon.h"
+
+#include "AtomicFile.h"
+#include "DaemonLog.h"
+#include "Engine.h"
+#include "EngineConfigRenderer.h"
+#include "InstalledConfiguration.h"
+#include "Keychain.h"
+#include "LogFormat.h"
+#include "PidFile.h"
+#include "VpnEngines.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vpn::vpnd {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kIpForward = "/proc/sys/net/ipv4/ip_forward";
+constexpr const char *kSecretService = "com.apple.net.racoon";
+constexpr const char *kSecretAccount = "com.apple.ppp.l2tp";
+
+std::string readSharedSecret(const fs::path &keychainPath)
+{
+    vpn::Keychain keychain;
+    if (vpn::Keychain::open(keychainPath.string(), keychain) != 0)
+        return {};
+    vpn::KeychainQuery query;
+    query.service = kSecretService;
+    query.account = kSecretAccount;
+    vpn::Keychain::ItemRef ref = 0;
+    if (keychain.findItem(query, &ref) != 0)
+        return {};
+    const vpn::KeychainItem *item = keychain.item(ref);
+    return item ? item->data : std::string();
+}
+
+// charon keeps one pid file wherever it runs; a second one would not start.
+bool charonRuns()
+{
+    std::ifstream in(vpn::engines::kCharonPidFile);
+    pid_t pid = 0;
+    return in >> pid && pid > 0 && ::kill(pid, 0) == 0;
+}
+
+bool isExecutable(const char *program)
+{
+    return ::access(program, X_OK) == 0;
+}
+
+// Whether a socket listens on the port in this network namespace: /proc/net lists
+// ports in hex; TCP in state 0A (LISTEN), UDP bound at all.
+bool listening(const char *table, unsigned port, bool tcp)
+{
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);
+    char wanted[8];
+    std::snprintf(wanted, sizeof wanted, ":%04X", port);
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (local.size() > 5 && local.ends_with(wanted) && (!tcp || state == "0A"))
+            return true;
+    }
+    return false;
+}
+
+template <typename Condition> bool waitFor(Condition condition, int milliseconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+void tellParent(int fd, std::string_view message)
+{
+    while (!message.empty()) {
+        const ssize_t written = ::write(fd, message.data(), message.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        message.remove_prefix(static_cast<std::size_t>(written));
+    }
+    ::close(fd);
+}
+
+void closeStandardStreams()
+{
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0)
+        return;
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    if (null > STDERR_FILENO)
+        ::close(null);
+}
+
+/// Everything the running daemon set up, undone in reverse by its destructor:
+/// engines, NAT table, forwarding, hooks and the runtime folder with every secret.
+class RunningServer
+{
+public:
+    RunningServer(const VpndPaths &paths, const ServerConfig &config, DaemonLog &log)
+        : m_paths(paths), m_config(config), m_log(log)
+    {
+    }
+    RunningServer(const RunningServer &) = delete;
+    RunningServer &operator=(const RunningServer &) = delete;
+    ~RunningServer() { stop(); }
+
+    /// "" when everything runs, else why not.
+    std::string start(const std::vector<RenderedFile> &files)
+    {
+        std::error_code error;
+        fs::remove_all(m_paths.runtimeFolder, error);
+        if (!vpn::createFolders(m_paths.runtimeFolder, 0700) ||
+            ::chmod(m_paths.runtimeFolder.c_str(), 0700) != 0)
+            return "cannot create the runtime folder " + m_paths.runtimeFolder.string();
+        m_folderMade = true;
+        for (const RenderedFile &file : files) {
+            if (!vpn::writeFileAtomically((m_paths.runtimeFolder / file.name).string(), file.text,
+                                          file.mode))
+                return "cannot write " + (m_paths.runtimeFolder / file.name).string();
+        }
+        installHooks();
+        enableForwarding();
+
+        const fs::path run = m_paths.runtimeFolder;
+        if (m_config.findByLabel("L2TP")) {
+            auto charon = std::make_unique<Engine>(
+                "charon", std::vector<std::string>{vpn::engines::kCharon},
+                std::vector<std::string>{"STRONGSWAN_CONF=" +
+                                         (run / EngineConfigRenderer::kCharonSettings).string()});
+            if (auto why = launch(std::move(charon)); !why.empty())
+                return why;
+            const fs::path vici = run / EngineConfigRenderer::kViciSocket;
+            if (!waitFor([&] { return fs::exists(vici) || !m_engines.back()->running(); }, 10000) ||
+                !m_engines.back()->running())
+                return "charon did not open its control socket";
+            // The key stays in the file: never on a command line.
+            const int loaded = runToEnd({vpn::engines::kSwanctl, "--load-all", "--file",
+                                         (run / EngineConfigRenderer::kSwanctlConf).string(),
+                                         "--uri", "unix://" + vici.string()},
+                                        m_paths.engineLog);
+            if (loaded != 0)
+                return "swanctl could not load the L2TP connection into charon";
+            auto xl2tpd = std::make_unique<Engine>(
+                "xl2tpd", std::vector<std::string>{
+                              vpn::engines::kXl2tpd, "-D", "-c",
+                              (run / EngineConfigRenderer::kXl2tpdConf).string(), "-p",
+                              (run / "xl2tpd.pid").string(), "-C",
+                              (run / EngineConfigRenderer::kXl2tpdControl).string()});
+            if (auto why = launch(std::move(xl2tpd)); !why.empty())
+                return why;
+            if (!waitFor([&] { return listening("/proc/net/udp", 1701, false); }, 10000))
+                return "xl2tpd does not listen on UDP port 1701";
+        }
+        if (m_config.findByLabel("PPTP")) {
+            auto pptpd = std::make_unique<Engine>(
+                "pptpd", std::vector<std::string>{vpn::engines::kPptpd, "--fg", "-c",
+                                                  (run / EngineConfigRenderer::kPptpdConf).string(),
+                                                  "-p", (run / "pptpd.pid").string()});
+            if (auto why = launch(std::move(pptpd)); !why.empty())
+                return why;
+            if (!waitFor([&] { return listening("/proc/net/tcp", 1723, true); }, 10000))
+                return "pptpd does not listen on TCP port 1723";
+        }
+        loadNat(run / EngineConfigRenderer::kNftables);
+        return {};
+    }
+
+    /// The first engine that ended by itself, or nullptr.
+    const Engine *endedEngine()
+    {
+        for (auto &engine : m_engines) {
+            if (!engine->running())
+                return engine.get();
+        }
+        return nullptr;
+    }
+
+    void stop()
+    {
+        for (auto it = m_engines.rbegin(); it != m_engines.rend(); ++it) {
+            (*it)->stop();
+            m_log.daemonLine("Engine " + (*it)->name() + " stopped");
+        }
+        m_engines.clear();
+        if (m_natLoaded) {
+            runToEnd({vpn::engines::kNft, "delete", "table", "ip", EngineConfigRenderer::kNatTable},
+                     m_paths.engineLog);
+            m_natLoaded = false;
+        }
+        if (!m_forwardingBefore.empty()) {
+            std::ofstream(kIpForward) << m_forwardingBefore;
+            m_forwardingBefore.clear();
+        }
+        std::error_code error;
+        for (const auto &hook : m_hooks)
+            fs::remove(hook, error);
+        m_hooks.clear();
+        if (m_folderMade)
+            fs::remove_all(m_paths.runtimeFolder, error);
+        m_folderMade = false;
+    }
+
+private:
+    std::string launch(std::unique_ptr<Engine> engine)
+    {
+        if (!engine->start(m_paths.engineLog))
+            return "cannot start " + engine->name();
+        m_log.daemonLine("Engine " + engine->name() + " started (pid " +
+                         std::to_string(engine->pid()) + ")");
+        m_engines.push_back(std::move(engine));
+        // An engine that refuses its configuration ends at once.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (!m_engines.back()->running())
+            return m_engines.back()->name() + " ended at start (" + m_engines.back()->ending() +
+                   "); see " + m_paths.engineLog.string();
+        return {};
+    }
+
+    void installHooks()
+    {
+        const std::pair<const char *, fs::path> hooks[] = {
+            {EngineConfigRenderer::kIpUpHook, m_paths.ipUpHook},
+            {EngineConfigRenderer::kIpDownHook, m_paths.ipDownHook}};
+        for (const auto &[name, target] : hooks) {
+            std::error_code error;
+            if (!fs::is_directory(target.parent_path(), error))
+                continue; // no ppp package: there are no links to report anyway
+            if (fs::copy_file(m_paths.runtimeFolder / name, target,
+                              fs::copy_options::overwrite_existing, error)) {
+                ::chmod(target.c_str(), 0755);
+                m_hooks.push_back(target);
+            } else {
+                m_log.daemonLine("cannot install the link hook " + target.string());
+            }
+        }
+    }
+
+    void enableForwarding()
+    {
+        std::ifstream in(kIpForward);
+        std::string before;
+        if (!(in >> before) || before == "1")
+            return;
+        if (std::ofstream(kIpForward) << "1")
+            m_forwardingBefore = before;
+    }
+
+    void loadNat(const fs::path &rules)
+    {
+        // Clients still reach the server itself without it; the log says why not more.
+        if (!isExecutable(vpn::engines::kNft) ||
+            runToEnd({vpn::engines::kNft, "-f", rules.string()}, m_paths.engineLog) != 0) {
+            m_log.daemonLine("NAT for the client pools not set up: nft could not load " +
+                             rules.string());
+            return;
+        }
+        m_natLoaded = true;
+    }
+
+    const VpndPaths &m_paths;
+    const ServerConfig &m_config;
+    DaemonLog &m_log;
+    std::vector<std::unique_ptr<Engine>> m_engines;
+    std::vector<fs::path> m_hooks;
+    std::string m_forwardingBefore;
+    bool m_natLoaded = false;
+    bool m_folderMade = false;
+};
+
+// The daemon's life after the fork; returns its exit status.
+int serve(const VpndPaths &paths, const InstalledConfiguration &installed,
+          const std::vector<RenderedFile> &files, DaemonLog &log, int toParent)
+{
+    ::setsid();
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD})
+        sigaddset(&signals, signal);
+    sigprocmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    vpn::createFolders(paths.pidFile.parent_path(), 0755);
+    auto pidFile = PidFile::acquire(paths.pidFile);
+    if (!pidFile) {
+        log.daemonLine(logformat::serverRefused(pidFile.error()));
+        tellParent(toParent, pidFile.error());
+        return 1;
+    }
+    RunningServer server(paths, installed.server, log);
+    for (const auto &service : installed.server.services)
+        log.daemonLine(logformat::serverStarting(service.id));
+    if (const std::string why = server.start(files); !why.empty()) {
+        server.stop();
+        log.daemonLine(logformat::serverRefused(why));
+        for (const auto &service : installed.server.services)
+            log.daemonLine(logformat::serverStopped(service.id));
+        tellParent(toParent, why);
+        return 1;
+    }
+    log.daemonLine(logformat::listening());
+    [[maybe_unused]] const int changed = ::chdir("/");
+    closeStandardStreams();
+    tellParent(toParent, "OK");
+
+    int status = 0;
+    for (;;) {
+        const timespec timeout{1, 0};
+        siginfo_t info{};
+        const int signal = sigtimedwait(&signals, &info, &timeout);
+        if (signal == SIGTERM || signal == SIGINT || signal == SIGHUP)
+            break;
+        // One engine gone leaves a server that half works: stop the rest too.
+        if (const Engine *ended = server.endedEngine()) {
+            log.daemonLine("Engine " + ended->name() + " ended by itself (" + ended->ending() +
+                           "); stopping every engine");
+            status = 1;
+            break;
+        }
+    }
+    server.stop();
+    for (const auto &service : installed.server.services)
+        log.daemonLine(logformat::serverStopped(service.id));
+    return status;
+}
+
+} // namespace
+
+int startDaemon(const VpndPaths &paths, const std::string &program, const std::string &systemRoot)
+{
+    auto log = DaemonLog::open(paths.log);
+    if (!log) {
+        std::fprintf(stderr, "vpnd: %s\n", log.error().c_str());
+        return 1;
+    }
+    auto refuse = [&](const std::string &reason) {
+        log.value().daemonLine(logformat::serverRefused(reason));
+        std::fprintf(stderr, "vpnd: %s\n", DaemonLog::escaped(reason).c_str());
+        return 1;
+    };
+    if (::geteuid() != 0)
+        return refuse("vpnd must run as root to start the VPN engines");
+    auto installed = InstalledConfiguration::load(paths.remoteAccessSettings, paths.accounts,
+                                                  paths.chapSecrets);
+    if (!installed)
+        return refuse(installed.error());
+    if (const auto running = PidFile::holder(paths.pidFile))
+        return refuse("already running (pid " + std::to_string(*running) + ")");
+
+    const ServerConfig &server = installed->server;
+    std::vector<const char *> needed;
+    if (server.findByLabel("L2TP"))
+        needed.insert(needed.end(), {vpn::engines::kCharon, vpn::engines::kSwanctl,
+                                     vpn::engines::kXl2tpd, vpn::engines::kPppd});
+    if (server.findByLabel("PPTP"))
+        needed.insert(needed.end(), {vpn::engines::kPptpd, vpn::engines::kPppd});
+    for (const char *engine : needed) {
+        if (!isExecutable(engine))
+            return refuse(std::string("the VPN engine ") + engine + " is not installed");
+    }
+    if (server.findByLabel("L2TP") && charonRuns())
+        return refuse("another charon runs already (pid file " +
+                      std::string(vpn::engines::kCharonPidFile) + ")");
+
+    const EngineInput input{installed->server, installed->secrets,
+                            server.findByLabel("L2TP") ? readSharedSecret(paths.keychain)
+                                                       : std::string()};
+    auto files = EngineConfigRenderer::render(
+        input, {paths.runtimeFolder.string(), program, systemRoot});
+    if (!files)
+        return refuse(files.error());
+
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return refuse(std::string("cannot create a pipe: ") + std::strerror(errno));
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return refuse(std::string("cannot fork: ") + std::strerror(errno));
+    if (child == 0) {
+        ::close(channel[0]);
+        ::umask(077);
+        std::exit(serve(paths, installed.value(), files.value(), log.value(), channel[1]));
+    }
+    ::close(channel[1]);
+    std::string answer;
+    char buffer[512];
+    for (;;) {
+        const ssize_t got = ::read(channel[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(channel[0]);
+    if (answer == "OK")
+        return 0;
+    std::fprintf(stderr, "vpnd: %s\n", answer.empty() ? "the daemon ended while starting"
+                                                      : DaemonLog::escaped(answer).c_str());
+    return 1;
+}
+
+int stopDaemon(const VpndPaths &paths)
+{
+    const auto pid = PidFile::holder(paths.pidFile);
+    if (!pid) {
+        std::puts("vpnd is not running");
+        return 0;
+    }
+    if (::kill(*pid, SIGTERM) != 0) {
+        std::fprintf(stderr, "vpnd: cannot stop pid %d: %s\n", *pid, std::strerror(errno));
+        return 1;
+    }
+    // Each engine gets a few seconds before it is killed.
+    if (!waitFor([&] { return !PidFile::holder(paths.pidFile); }, 30000)) {
+        std::fprintf(stderr, "vpnd: pid %d did not stop\n", *pid);
+        return 1;
+    }
+    return 0;
+}
+
+int daemonStatus(const VpndPaths &paths)
+{
+    if (const auto pid = PidFile::holder(paths.pidFile)) {
+        std::printf("vpnd is running (pid %d)\n", *pid);
+        return 0;
+    }
+    std::puts("vpnd is not running");
+    return 1;
+}
+
+} // namespace vpn::vpnd

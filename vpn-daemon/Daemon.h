@@ -1,0 +1,21 @@
+#pragma once
+
+#include "VpndPaths.h"
+
+#include <string>
+
+namespace vpn::vpnd {
+
+/// Checks the installed files and the keychain, renders the engines'
+/// configurations, forks the daemon and returns once its engines listen: 0 when it
+/// runs, 1 with the reason on standard error and in the server log when it refused.
+/// `program` is vpnd's own path, which the PPP hooks call back.
+int startDaemon(const VpndPaths &paths, const std::string &program, const std::string &systemRoot);
+
+/// Tells the running daemon to stop and waits until it and its engines are gone.
+int stopDaemon(const VpndPaths &paths);
+
+/// 0 when the daemon runs, 1 when not; says which on standard output.
+int daemonStatus(const VpndPaths &paths);
+
+} // namespace vpn::vpnd

@@ -1,0 +1,110 @@
+// vpnd: the VPN server daemon on Linux. It serves the remote-access settings,
+// accounts and shared secret that the configurator installs with the real engines:
+// strongSwan's charon for IPsec, xl2tpd for L2TP, pptpd for PPTP, pppd beneath them.
+#include "Daemon.h"
+#include "DaemonLog.h"
+#include "LinkReport.h"
+#include "PointToPointLinks.h"
+#include "SystemPaths.h"
+#include "VpndPaths.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr const char *kHelp =
+    "vpnd: the VPN server daemon (L2TP over IPsec and PPTP).\n"
+    "\n"
+    "Usage:\n"
+    "  vpnd                    check the installed settings, accounts and shared secret,\n"
+    "                          start the engines of the active services and stay in the\n"
+    "                          background until stopped (as root)\n"
+    "  vpnd --stop             stop the running daemon and its engines, and wait for them\n"
+    "  vpnd --status           say whether the daemon runs (exit 0 if it does)\n"
+    "  vpnd --routes           list the active client links, one line each:\n"
+    "                          default  CLIENT-ADDRESS  UHc  pppN\n"
+    "  vpnd --help             show this text\n"
+    "\n"
+    "Option: --system-root DIR (default: $VPN_SYSTEM_ROOT) reads and writes every file\n"
+    "under DIR. Log: /var/log/ppp/vpnd.log; engines' output: /var/log/ppp/vpnd-engines.log.\n"
+    "pppd's ip-up and ip-down hooks call 'vpnd --link-up|--link-down L2TP|PPTP'.\n";
+
+int usage(const std::string &problem)
+{
+    std::fprintf(stderr, "vpnd: %s\nTry 'vpnd --help'.\n", problem.c_str());
+    return 2;
+}
+
+std::string environment(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value ? value : "";
+}
+
+// pppd's hook: the link's addresses and account come in its environment.
+int linkEvent(const vpn::vpnd::VpndPaths &paths, bool up, const std::string &label)
+{
+    auto log = vpn::vpnd::DaemonLog::open(paths.log);
+    if (!log)
+        return 1;
+    const std::string client = environment("PPP_REMOTE");
+    if (client.empty())
+        return 1;
+    const bool written = up ? vpn::vpnd::reportLinkUp(log.value(), label, client,
+                                                      environment("PEERNAME"))
+                            : vpn::vpnd::reportLinkDown(log.value(), client);
+    return written ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string command;
+    std::string label;
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (arg == "--system-root") {
+            if (++i >= args.size())
+                return usage("--system-root needs a folder");
+        } else if (arg.starts_with("--system-root=")) {
+            // taken by SystemPaths::fromArguments below
+        } else if (arg == "--stop" || arg == "--status" || arg == "--routes" ||
+                   arg == "--link-up" || arg == "--link-down") {
+            if (!command.empty())
+                return usage("give one command at a time");
+            command = arg;
+            if (arg == "--link-up" || arg == "--link-down") {
+                if (++i >= args.size() || (args[i] != "L2TP" && args[i] != "PPTP"))
+                    return usage(std::string(arg) + " needs L2TP or PPTP");
+                label = args[i];
+            }
+        } else {
+            return usage("unknown argument '" + std::string(arg) + "'");
+        }
+    }
+
+    const auto system = vpn::SystemPaths::fromArguments(argc, argv);
+    const auto paths = vpn::vpnd::VpndPaths::from(system);
+    if (command.empty())
+        return vpn::vpnd::startDaemon(paths, vpn::SystemPaths::executableDir() + "/vpnd",
+                                      system.root());
+    if (command == "--stop")
+        return vpn::vpnd::stopDaemon(paths);
+    if (command == "--status")
+        return vpn::vpnd::daemonStatus(paths);
+    if (command == "--routes") {
+        std::fputs(vpn::vpnd::routeListing(vpn::pointToPointLinks("ppp")).c_str(), stdout);
+        return 0;
+    }
+    return linkEvent(paths, command == "--link-up", label);
+}

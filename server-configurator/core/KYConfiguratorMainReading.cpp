@@ -149,16 +149,18 @@ void KYConfiguratorMain::readParamSys()
     }
 
     if (accounts) {
-        o.usersTableController.removeAll();
+        // The whole list in one change: the table redraws once, however many rows,
+        // and no row draws a new password only to be overwritten.
+        std::vector<std::shared_ptr<vpn::Users>> records;
+        records.reserve(accounts->asArray()->size());
         for (const auto &entry : *accounts->asArray()) {
-            auto record = o.usersTableController.newObject();
             const std::string *user = entry.find("User") ? entry.find("User")->asString() : nullptr;
             const std::string *password =
                 entry.find("Password") ? entry.find("Password")->asString() : nullptr;
-            record->setUser(user ? *user : std::string());
-            record->setPassword(password ? *password : std::string());
-            o.usersTableController.addObject(record);
+            records.push_back(std::make_shared<vpn::Users>(user ? *user : std::string(),
+                                                           password ? *password : std::string()));
         }
+        o.usersTableController.setObjects(std::move(records));
     }
 
     const std::string text = vpn::readWholeFile(m_services.paths.map(kHostconfigFile));

@@ -93,11 +93,12 @@ public:
         notify();
     }
 
-    /// Replaces the whole list with one notification, however long it is.
+    /// Replaces the whole list with one notification, however long it is; the last
+    /// record is selected, as when each was added.
     void setObjects(std::vector<std::shared_ptr<T>> objects)
     {
         m_objects = std::move(objects);
-        m_selection = m_objects.empty() ? NoSelection : 0;
+        m_selection = static_cast<int>(m_objects.size()) - 1;
         notify();
     }
 

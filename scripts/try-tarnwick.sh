@@ -30,7 +30,9 @@ export VPN_PRIVILEGES=sandbox
 export VPN_DEFAULTS_DIR="$sandbox/defaults"
 # The configurator's working folder (and whatever else Qt writes there) lies
 # inside the sandbox too.
-export XDG_CONFIG_HOME="$sandbox/home/config"
+export XDG_CONFIG_HOME="$sandbox/home/config" XDG_DATA_HOME="$sandbox/home/data"
+export XDG_CACHE_HOME="$sandbox/home/cache" XDG_RUNTIME_DIR="$sandbox/run"
+install -d -m 0700 "$XDG_RUNTIME_DIR"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "Starting Tarnwick on the sandbox in $sandbox (quit from its tray menu)."

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "DaemonLog.h"
+#include "DaemonStart.h"
 #include "Engine.h"
 #include "EngineConfigRenderer.h"
 #include "InstalledConfiguration.h"
@@ -17,8 +18,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -82,7 +83,8 @@ bool listening(const char *table, unsigned port, bool tcp)
 
 template <typename Condition> bool waitFor(Condition condition, int milliseconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
@@ -166,11 +168,11 @@ public:
             if (loaded != 0)
                 return "swanctl could not load the L2TP connection into charon";
             auto xl2tpd = std::make_unique<Engine>(
-                "xl2tpd", std::vector<std::string>{
-                              vpn::engines::kXl2tpd, "-D", "-c",
-                              (run / EngineConfigRenderer::kXl2tpdConf).string(), "-p",
-                              (run / "xl2tpd.pid").string(), "-C",
-                              (run / EngineConfigRenderer::kXl2tpdControl).string()});
+                "xl2tpd",
+                std::vector<std::string>{vpn::engines::kXl2tpd, "-D", "-c",
+                                         (run / EngineConfigRenderer::kXl2tpdConf).string(), "-p",
+                                         (run / "xl2tpd.pid").string(), "-C",
+                                         (run / EngineConfigRenderer::kXl2tpdControl).string()});
             if (auto why = launch(std::move(xl2tpd)); !why.empty())
                 return why;
             if (!waitFor([&] { return listening("/proc/net/udp", 1701, false); }, 10000))
@@ -364,8 +366,8 @@ int startDaemon(const VpndPaths &paths, const std::string &program, const std::s
     };
     if (::geteuid() != 0)
         return refuse("vpnd must run as root to start the VPN engines");
-    auto installed = InstalledConfiguration::load(paths.remoteAccessSettings, paths.accounts,
-                                                  paths.chapSecrets);
+    auto installed =
+        InstalledConfiguration::load(paths.remoteAccessSettings, paths.accounts, paths.chapSecrets);
     if (!installed)
         return refuse(installed.error());
     if (const auto running = PidFile::holder(paths.pidFile))
@@ -389,40 +391,18 @@ int startDaemon(const VpndPaths &paths, const std::string &program, const std::s
     const EngineInput input{installed->server, installed->secrets,
                             server.findByLabel("L2TP") ? readSharedSecret(paths.keychain)
                                                        : std::string()};
-    auto files = EngineConfigRenderer::render(
-        input, {paths.runtimeFolder.string(), program, systemRoot});
+    auto files =
+        EngineConfigRenderer::render(input, {paths.runtimeFolder.string(), program, systemRoot});
     if (!files)
         return refuse(files.error());
 
-    int channel[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0)
-        return refuse(std::string("cannot create a pipe: ") + std::strerror(errno));
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0)
-        return refuse(std::string("cannot fork: ") + std::strerror(errno));
-    if (child == 0) {
-        ::close(channel[0]);
-        ::umask(077);
-        std::exit(serve(paths, installed.value(), files.value(), log.value(), channel[1]));
-    }
-    ::close(channel[1]);
-    std::string answer;
-    char buffer[512];
-    for (;;) {
-        const ssize_t got = ::read(channel[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        answer.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(channel[0]);
-    if (answer == "OK")
-        return 0;
-    std::fprintf(stderr, "vpnd: %s\n", answer.empty() ? "the daemon ended while starting"
-                                                      : DaemonLog::escaped(answer).c_str());
-    return 1;
+    return vpn::vpnd::startDaemon(
+        "vpnd",
+        [&](int channel) {
+            ::umask(077);
+            return serve(paths, installed.value(), files.value(), log.value(), channel);
+        },
+        refuse);
 }
 
 int stopDaemon(const VpndPaths &paths)

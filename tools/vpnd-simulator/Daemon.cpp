@@ -1,8 +1,9 @@
 #include "Daemon.h"
 
 #include "AtomicFile.h"
-#include "InstalledConfiguration.h"
 #include "DaemonLog.h"
+#include "DaemonStart.h"
+#include "InstalledConfiguration.h"
 #include "LogFormat.h"
 #include "PidFile.h"
 #include "Spool.h"
@@ -150,36 +151,10 @@ int startDaemon(const SimulatorPaths &paths)
         ::chmod(paths.spool.c_str(), 0700) != 0)
         return refuse("cannot set up the folder " + paths.spool.string());
 
-    int channel[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0)
-        return refuse(std::string("cannot create a pipe: ") + std::strerror(errno));
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0)
-        return refuse(std::string("cannot fork: ") + std::strerror(errno));
-    if (child == 0) {
-        ::close(channel[0]);
-        std::exit(serve(paths, std::move(config.value()), log.value(), channel[1]));
-    }
-
-    ::close(channel[1]);
-    std::string answer;
-    char buffer[512];
-    for (;;) {
-        const ssize_t got = ::read(channel[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        answer.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(channel[0]);
-    if (answer == "OK")
-        return 0;
-    // The child has logged its reason already.
-    std::fprintf(stderr, "vpnd-simulator: %s\n",
-                 answer.empty() ? "the daemon ended while starting" : answer.c_str());
-    return 1;
+    return vpn::vpnd::startDaemon(
+        "vpnd-simulator",
+        [&](int channel) { return serve(paths, std::move(config.value()), log.value(), channel); },
+        refuse);
 }
 
 } // namespace vpn::simulator

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace vpn::vpnd {
+
+/// Starts a daemon in a child process and waits for its first word: `serve` runs
+/// in the child with the write end of a pipe, on which it writes "OK" once it serves
+/// (or why it could not start) and which it then closes. Returns the exit status
+/// for the starting command: 0 on "OK"; otherwise 1, with the reason (escaped) on
+/// standard error after `program`. `refuse` reports a failure to fork or to make
+/// the pipe and gives the status to return.
+int startDaemon(const std::string &program, const std::function<int(int channel)> &serve,
+                const std::function<int(const std::string &reason)> &refuse);
+
+} // namespace vpn::vpnd

@@ -163,6 +163,15 @@ std::vector<std::string> SystemPaths::activeConnectionsCommand(const std::string
     return command;
 }
 
+std::string SystemPaths::helpPage(std::string_view program, const std::string &programDir)
+{
+    const auto page = (std::filesystem::path(programDir) / ".." / "share" / "vpn-suite" / "help" /
+                       (std::string(program) + ".html"))
+                          .lexically_normal();
+    std::error_code error;
+    return std::filesystem::is_regular_file(page, error) ? page.string() : std::string();
+}
+
 std::string SystemPaths::executableDir()
 {
     std::error_code error;

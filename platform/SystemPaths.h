@@ -80,6 +80,10 @@ public:
     /// the simulator).
     bool usesInstalledDaemon() const;
 
+    /// The program's help page shipped with the suite ("share/vpn-suite/help/NAME.html"
+    /// beside the folder of the programs); "" when it is not there.
+    static std::string helpPage(std::string_view program, const std::string &programDir);
+
     /// Folder of the running executable; helper programs ship beside it.
     static std::string executableDir();
 

@@ -1,5 +1,7 @@
 #include "KYConfiguratorMain.h"
 
+#include "SystemPaths.h"
+
 #include "AtomicFile.h"
 
 #include "LinkedFields.h"
@@ -70,8 +72,14 @@ KYConfiguratorMain::currentPathFileAppSupportDirectory(const std::string &fileNa
 
 void KYConfiguratorMain::viewHelp(Sender)
 {
-    if (!m_services.workspace || !m_services.workspace->openUrl(kHelpPage))
-        alertError("The help page could not be opened.", kHelpPage);
+    // The page ships with the program, so help works without a network too.
+    const std::string page =
+        vpn::SystemPaths::helpPage("pellory", vpn::SystemPaths::executableDir());
+    if (page.empty())
+        alertError("The help page could not be opened.",
+                   "It is not installed beside Pellory (share/vpn-suite/help/pellory.html).");
+    else if (!m_services.workspace || !m_services.workspace->openFile(page))
+        alertError("The help page could not be opened.", page);
 }
 
 bool KYConfiguratorMain::applicationShouldTerminateAfterLastWindowClosed()

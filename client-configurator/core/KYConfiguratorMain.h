@@ -32,7 +32,6 @@ public:
     static constexpr const char *kDocumentOpened =
         "Please wait the loading network settings. After that move the user's Password and "
         "the Shared Secret in the VPN setting by copy/paste.";
-    static constexpr const char *kHelpPage = "https://vpn-suite.example.org/help/pellory";
 
     explicit KYConfiguratorMain(ClientServices services);
     KYConfiguratorMain(const KYConfiguratorMain &) = delete;

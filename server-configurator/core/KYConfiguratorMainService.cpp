@@ -14,8 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char *kHelpPage = "https://vpn-suite.example.org/help/tarnwick";
-
 } // namespace
 
 bool KYConfiguratorMain::controlVPN() const
@@ -140,8 +138,13 @@ void KYConfiguratorMain::viewLog(Sender)
 
 void KYConfiguratorMain::viewHelp(Sender)
 {
-    if (!m_services.workspace || !m_services.workspace->openUrl(kHelpPage))
-        alertError("The help page could not be opened.", kHelpPage);
+    // The page ships with the program, so help works without a network too.
+    const std::string page = vpn::SystemPaths::helpPage("tarnwick", helperDir());
+    if (page.empty())
+        alertError("The help page could not be opened.",
+                   "It is not installed beside Tarnwick (share/vpn-suite/help/tarnwick.html).");
+    else if (!m_services.workspace || !m_services.workspace->openFile(page))
+        alertError("The help page could not be opened.", page);
 }
 
 } // namespace tarnwick

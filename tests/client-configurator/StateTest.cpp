@@ -190,7 +190,8 @@ TEST(ClientState, HelpThatCannotOpenSaysSo)
     main.viewHelp();
     EXPECT_TRUE(sandbox.alerts.errors.empty());
     ASSERT_EQ(sandbox.workspace.opened.size(), 1u);
-    EXPECT_TRUE(sandbox.workspace.opened[0].starts_with("https://"));
+    // The help page ships with the program: it opens without a network.
+    EXPECT_TRUE(sandbox.workspace.opened[0].ends_with("/share/vpn-suite/help/pellory.html"));
     sandbox.workspace.succeeds = false;
     main.viewHelp();
     ASSERT_EQ(sandbox.alerts.errors.size(), 1u);

@@ -130,7 +130,9 @@ TEST(ServiceHelpers, LogAndHelpOpenInTheDesktop)
     main.viewHelp();
     ASSERT_EQ(sandbox.workspace.opened.size(), 2u);
     EXPECT_EQ(sandbox.workspace.opened[0], sandbox.system(KYConfiguratorMain::kLogFile).string());
-    EXPECT_TRUE(sandbox.workspace.opened[1].starts_with("https://"));
+    // The help page ships with the program: it opens without a network.
+    EXPECT_TRUE(sandbox.workspace.opened[1].ends_with("/share/vpn-suite/help/tarnwick.html"));
+    EXPECT_TRUE(fs::is_regular_file(sandbox.workspace.opened[1]));
     EXPECT_TRUE(sandbox.alerts.errors.empty());
 }
 

@@ -13,6 +13,23 @@ namespace vpn {
 
 bool writeFileAtomically(const std::string &path, std::string_view bytes, mode_t mode)
 {
+    return writeFileAtomically(path, bytes, mode, Durability::EachFile);
+}
+
+bool syncFolder(const std::string &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // One flush of the whole file system instead of one per file.
+    const bool synced = ::syncfs(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool writeFileAtomically(const std::string &path, std::string_view bytes, mode_t mode,
+                         Durability durability)
+{
     const auto slash = path.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -31,7 +48,7 @@ bool writeFileAtomically(const std::string &path, std::string_view bytes, mode_t
         if (ok)
             done += static_cast<size_t>(n);
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (durability == Durability::Deferred || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());

@@ -16,6 +16,16 @@ namespace vpn {
 /// False, with `path` untouched, on any failure.
 bool writeFileAtomically(const std::string &path, std::string_view bytes, mode_t mode = 0600);
 
+/// Whether each write flushes its file to disk before the rename. A caller writing
+/// many files at once says Deferred and calls syncFolder() once at the end.
+enum class Durability { EachFile, Deferred };
+bool writeFileAtomically(const std::string &path, std::string_view bytes, mode_t mode,
+                         Durability durability);
+
+/// Flushes everything written to the file system holding `folder` to disk; false
+/// when that failed.
+bool syncFolder(const std::string &folder);
+
 /// Makes the folder and any missing parents, each new one with exactly `mode`
 /// whatever the process's umask (existing folders keep theirs). True when the
 /// folder exists afterwards.

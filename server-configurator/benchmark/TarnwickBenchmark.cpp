@@ -3,11 +3,13 @@
 // - start-up of the real window (offscreen) on a sandbox server with 10 accounts
 //   and with ACCOUNTS (default 10,000): reading the installed files and filling
 //   the account table;
-// - one status tick (the daemon check through the process list).
+// - one status tick (the daemon check through the process list);
+// - the export of one client file per account for ACCOUNTS accounts.
 // Run on the release build; numbers go to standard output.
 #include "ConfiguratorController.h"
 #include "KYConfiguratorMain.h"
 #include "KYMainMenu.h"
+#include "Panels.h"
 #include "PrivilegedExecutorSandbox.h"
 #include "PropertyList.h"
 #include "SettingsUserDefaults.h"
@@ -40,6 +42,13 @@ fs::path makeServer(const fs::path &root, int accounts)
         fs::path(paths.map(tarnwick::KYConfiguratorMain::kUsersFile)).parent_path());
     vpn::PropertyList::writeFile(paths.map(tarnwick::KYConfiguratorMain::kUsersFile), list,
                                  vpn::PropertyList::Format::Xml);
+    const auto settings = paths.map(tarnwick::KYConfiguratorMain::kRemoteAccessFile);
+    fs::create_directories(fs::path(settings).parent_path());
+    vpn::PropertyList::writeFile(
+        settings,
+        vpn::PlistValue::Dictionary{{"ActiveServers", vpn::PlistValue::Array{"com.apple.ppp.l2tp"}},
+                                    {"Servers", vpn::PlistValue::Dictionary{}}},
+        vpn::PropertyList::Format::Xml);
     return root;
 }
 
@@ -60,6 +69,44 @@ double startSeconds(const fs::path &root)
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (main.outlets.usersTableController.count() == 0)
         std::fprintf(stderr, "no accounts were read\n");
+    return seconds;
+}
+
+/// Answers the folder dialog with one folder.
+class FolderAnswer : public vpn::Panels
+{
+public:
+    explicit FolderAnswer(std::string folder) : m_folder(std::move(folder)) {}
+    std::optional<std::string> runSavePanel(const std::string &) override { return {}; }
+    std::optional<std::string> runOpenPanel() override { return {}; }
+    std::optional<std::string> runDirectoryPanel(const std::string &) override { return m_folder; }
+
+private:
+    std::string m_folder;
+};
+
+double exportEachSeconds(const fs::path &root)
+{
+    tarnwick::ConfiguratorServices services;
+    services.paths = vpn::SystemPaths(root.string());
+    services.workingDir = (root / "work").string();
+    vpn::PrivilegedExecutorSandbox privileges;
+    vpn::MemoryUserDefaults defaults;
+    fs::create_directories(root / "exports");
+    FolderAnswer panels((root / "exports").string());
+    services.privileges = &privileges;
+    services.defaults = &defaults;
+    services.panels = &panels;
+    tarnwick::KYConfiguratorMain main(services);
+    main.awakeFromNib();
+    main.setStringValueID("benchmark-id");
+    const auto start = Clock::now();
+    main.saveConfigFileForEachUser();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    size_t files = 0;
+    for (const auto &entry : fs::recursive_directory_iterator(root / "exports"))
+        files += entry.is_regular_file() ? 1 : 0;
+    std::printf("(%zu files written)\n", files);
     return seconds;
 }
 
@@ -99,6 +146,7 @@ int main(int argc, char *argv[])
         main.setControlVPN();
     std::printf("status tick:                 %8.3f ms of CPU each\n",
                 (cpuSeconds() - before) * 1000.0 / ticks);
+    std::printf("export for each of %d users: %8.3f s\n", many, exportEachSeconds(work / "many"));
     fs::remove_all(work);
     return 0;
 }

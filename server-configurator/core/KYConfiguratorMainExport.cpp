@@ -226,10 +226,16 @@ void KYConfiguratorMain::saveConfigFileForEachUser(Sender)
                 clientConfigurationText(PlistValue::Array{account}, installed->settings);
             // A name holding "/" would write outside the dated folder: such an account is
             // skipped and named, the others are written.
+            // Each file whole by its rename; all of them on disk by one flush below,
+            // not one per file.
             if (name.find('/') != std::string::npos || !text ||
-                !vpn::writeFileAtomically(target + name + ".txt", *text))
+                !vpn::writeFileAtomically(target + name + ".txt", *text, 0600,
+                                          vpn::Durability::Deferred))
                 failed += name + "\n";
         }
+        if (!vpn::syncFolder(target))
+            alertError("The configuration files may not be on disk yet.",
+                       "Flushing " + target + " to disk failed.");
         if (!failed.empty())
             alertError("Some configuration files could not be written.", failed);
     } else {

@@ -72,12 +72,15 @@ double startSeconds(const fs::path &root)
     return seconds;
 }
 
-/// Answers the folder dialog with one folder.
+/// Answers the folder and save dialogs with places in one folder.
 class FolderAnswer : public vpn::Panels
 {
 public:
     explicit FolderAnswer(std::string folder) : m_folder(std::move(folder)) {}
-    std::optional<std::string> runSavePanel(const std::string &) override { return {}; }
+    std::optional<std::string> runSavePanel(const std::string &) override
+    {
+        return m_folder + "/all";
+    }
     std::optional<std::string> runOpenPanel() override { return {}; }
     std::optional<std::string> runDirectoryPanel(const std::string &) override { return m_folder; }
 
@@ -85,7 +88,7 @@ private:
     std::string m_folder;
 };
 
-double exportEachSeconds(const fs::path &root)
+double exportSeconds(const fs::path &root, bool each)
 {
     tarnwick::ConfiguratorServices services;
     services.paths = vpn::SystemPaths(root.string());
@@ -101,7 +104,10 @@ double exportEachSeconds(const fs::path &root)
     main.awakeFromNib();
     main.setStringValueID("benchmark-id");
     const auto start = Clock::now();
-    main.saveConfigFileForEachUser();
+    if (each)
+        main.saveConfigFileForEachUser();
+    else
+        main.saveConfigFileForAllUsers();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     size_t files = 0;
     for (const auto &entry : fs::recursive_directory_iterator(root / "exports"))
@@ -146,7 +152,9 @@ int main(int argc, char *argv[])
         main.setControlVPN();
     std::printf("status tick:                 %8.3f ms of CPU each\n",
                 (cpuSeconds() - before) * 1000.0 / ticks);
-    std::printf("export for each of %d users: %8.3f s\n", many, exportEachSeconds(work / "many"));
+    std::printf("export for each of %d users: %8.3f s\n", many, exportSeconds(work / "many", true));
+    std::printf("export for all %d users:     %8.3f s\n", many,
+                exportSeconds(work / "many", false));
     fs::remove_all(work);
     return 0;
 }

@@ -49,6 +49,9 @@ struct ConfiguratorServices
     std::function<void(std::chrono::milliseconds)> pause = [](std::chrono::milliseconds span) {
         std::this_thread::sleep_for(span);
     };
+    /// Told how far a long operation (the per-user export) has come: done of total,
+    /// and done == total at its end. None: nobody watches.
+    std::function<void(std::size_t done, std::size_t total)> progress;
     /// The time now; tests set a fixed day.
     std::function<std::time_t()> now = [] { return std::time(nullptr); };
     /// The working folder where privileged steps stage files; empty: the person's

@@ -240,6 +240,11 @@ public:
     vpn::Property<bool> &statusMenuVpnOffProperty() { return m_statusMenuVpnOff; }
 
     const ConfiguratorServices &services() const { return m_services; }
+    /// Who is told how far long operations have come (the window's progress dialog).
+    void setProgressHandler(std::function<void(std::size_t, std::size_t)> handler)
+    {
+        m_services.progress = std::move(handler);
+    }
     /// Whether the daemon runs: the service handed in, or the one for this root.
     const vpn::ProcessList &processes() const;
 

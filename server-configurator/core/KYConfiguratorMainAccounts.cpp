@@ -105,7 +105,9 @@ std::string KYConfiguratorMain::accountProblem(const std::string &user, const st
 {
     // The same check guards vpnd's reading of the file: what passes here the
     // engines' files carry unchanged.
-    const auto problemIn = [](const std::string &text) { return vpn::vpnd::accountTextProblem(text); };
+    const auto problemIn = [](const std::string &text) {
+        return vpn::vpnd::accountTextProblem(text);
+    };
     // A name that is not text is never shown raw.
     const std::string shown = vpn::detail::isValidUtf8(user) ? user : "(not UTF-8)";
     if (auto problem = problemIn(user); !problem.empty())

@@ -219,7 +219,12 @@ void KYConfiguratorMain::saveConfigFileForEachUser(Sender)
     }
     if (auto installed = gatherInstalledConfiguration()) {
         std::string failed;
-        for (const auto &account : *installed->accounts.asArray()) {
+        const auto &accounts = *installed->accounts.asArray();
+        std::size_t done = 0;
+        for (const auto &account : accounts) {
+            if (m_services.progress && done % 250 == 0)
+                m_services.progress(done, accounts.size());
+            ++done;
             const PlistValue *user = account.find("User");
             const std::string name = user && user->asString() ? *user->asString() : std::string();
             const auto text =
@@ -233,7 +238,10 @@ void KYConfiguratorMain::saveConfigFileForEachUser(Sender)
                                           vpn::Durability::Deferred))
                 failed += name + "\n";
         }
-        if (!vpn::syncFolder(target))
+        const bool synced = vpn::syncFolder(target);
+        if (m_services.progress)
+            m_services.progress(accounts.size(), accounts.size());
+        if (!synced)
             alertError("The configuration files may not be on disk yet.",
                        "Flushing " + target + " to disk failed.");
         if (!failed.empty())

@@ -20,11 +20,13 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QProgressDialog>
 #include <QTimer>
 
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -153,6 +155,23 @@ int main(int argc, char *argv[])
     panels.setWindow(window);
     passwordPrompt.setWindow(window);
     showWindow = [&mainMenu] { mainMenu.showWindowGonfigurator(); };
+    // Long exports show how far they have come, over the window, which keeps painting.
+    std::unique_ptr<QProgressDialog> progress;
+    configurator.setProgressHandler([&progress, window](std::size_t done, std::size_t total) {
+        if (done >= total) {
+            progress.reset();
+            return;
+        }
+        if (!progress) {
+            progress =
+                std::make_unique<QProgressDialog>(QObject::tr("Writing the client configurations…"),
+                                                  QString(), 0, static_cast<int>(total), window);
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(300);
+        }
+        progress->setValue(static_cast<int>(done));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
     mainMenu.awakeFromNib();
 
     if (parser.isSet(screenshotOption)) {

@@ -1,6 +1,7 @@
 #include "PropertyList.h"
 
 #include "AtomicFile.h"
+#include "BinaryPlistWriter.h"
 
 #include "PlistInputGuard.h"
 #include "Utf8.h"
@@ -354,9 +355,15 @@ std::optional<PlistValue> PropertyList::readFile(const std::filesystem::path &pa
 std::optional<Bytes> PropertyList::write(const PlistValue &value, Format format)
 {
     const bool xml = format == Format::Xml;
+    // The tree is built for both forms: building it is what checks that the value
+    // can be written at all.
     const PlistHandle root = toNode(value, xml, 0);
     if (!root)
         return std::nullopt;
+    // libplist's binary writer takes time that grows with the square of the number of
+    // objects (100,000 accounts took 38 s); ours is linear.
+    if (!xml)
+        return detail::writeBinaryPlist(value);
     char *out = nullptr;
     std::uint32_t length = 0;
     if (xml) {

@@ -19,8 +19,8 @@ namespace vpn {
 /// about 68 years from 2001, nesting deeper than kMaxNestingDepth, and, for XML only,
 /// characters that XML 1.0 forbids (control characters, U+FFFE, U+FFFF) and carriage
 /// returns, which an XML reader would turn into line feeds. They never write a shortened value,
-/// with one exception set by the formats: dates keep microseconds in the binary form and whole
-/// seconds in XML.
+/// with one exception set by the XML form: dates keep whole seconds there (the binary
+/// form holds them exactly).
 class PropertyList
 {
 public:

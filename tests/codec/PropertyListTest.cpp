@@ -238,14 +238,29 @@ TEST(PropertyListRead, BinaryDatesKeepSignAndFraction)
     }
 }
 
-TEST(PropertyListWrite, BinaryDatesKeepMicroseconds)
+TEST(PropertyListWrite, BinaryDatesAreExact)
 {
+    // The binary form holds a date as a double: nothing of it is cut.
     const auto bytes =
         PropertyList::write(PlistValue::Array{PlistDate{-8113.6979184}}, Format::Binary);
     ASSERT_TRUE(bytes);
     const auto back = PropertyList::read(*bytes);
     ASSERT_TRUE(back);
-    EXPECT_NEAR(back->asArray()->at(0).asDate()->secondsSinceReferenceDate, -8113.697918, 1e-9);
+    EXPECT_EQ(back->asArray()->at(0).asDate()->secondsSinceReferenceDate, -8113.6979184);
+}
+
+TEST(PropertyListWrite, BinaryWriterIsLinearAndPythonReadsLongLists)
+{
+    // 100,000 accounts as the export writes them: once quadratic in libplist.
+    PlistValue::Array accounts;
+    for (int i = 0; i < 100000; ++i)
+        accounts.emplace_back(PlistValue::Dictionary{
+            {"User", "user" + std::to_string(i)}, {"Password", "p\xC3\xA4ss" + std::to_string(i)}});
+    const auto bytes = PropertyList::write(accounts, Format::Binary);
+    ASSERT_TRUE(bytes);
+    const auto back = PropertyList::read(*bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, PlistValue(accounts));
 }
 
 TEST(PropertyListWrite, RoundTripsBothFormsIncludingUids)

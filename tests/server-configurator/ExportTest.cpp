@@ -296,6 +296,18 @@ TEST_F(ClientConfiguration, ImportedSettingsThatCouldForgeTheLogAreNotInstalled)
     EXPECT_TRUE(KYConfiguratorMain::importedSettingsProblem(*installed).empty());
 }
 
+TEST_F(ClientConfiguration, ThePerUserExportSaysHowFarItHasCome)
+{
+    std::vector<std::pair<size_t, size_t>> reports;
+    main->setProgressHandler(
+        [&reports](size_t done, size_t total) { reports.emplace_back(done, total); });
+    sandbox.panels.directoryAnswer = out.string();
+    main->saveConfigFileForEachUser();
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports.front(), std::make_pair(size_t(0), size_t(2)));
+    EXPECT_EQ(reports.back(), std::make_pair(size_t(2), size_t(2)));
+}
+
 TEST_F(ClientConfiguration, CancelledDialogsDoNothing)
 {
     main->saveConfigFileForAllUsers();

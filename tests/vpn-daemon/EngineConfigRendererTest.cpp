@@ -77,6 +77,7 @@ TEST(EngineConfigRenderer, L2tpFixtureGivesIpsecTransportModeXl2tpdAndMsChapV2)
                              "ms-dns 8.8.8.8\nms-dns 8.8.4.4\n", "lcp-echo-interval 60\n"})
         EXPECT_TRUE(holds(options, line)) << line;
     EXPECT_TRUE(holds(files["strongswan.conf"].text, "socket = unix:///run/vpnd/charon.vici"));
+    EXPECT_TRUE(holds(files["strongswan.conf"].text, "socket = unix:///run/vpnd/charon.ctl"));
 
     EXPECT_FALSE(files.count("pptpd.conf")) << "PPTP is not active";
     EXPECT_TRUE(holds(files["nftables.conf"].text, "ip saddr { 192.168.1.150-192.168.1.200 }"));

@@ -26,6 +26,8 @@ namespace fs = std::filesystem;
 using simtest::runProgram;
 
 constexpr const char *kIp = "/usr/sbin/ip";
+// charon's legacy control socket when nothing names another place.
+constexpr const char *kSharedStrokeSocket = "/run/charon.ctl";
 constexpr const char *kServerAddress = "10.77.0.1";
 constexpr const char *kClientAddress = "10.77.0.2";
 // What vpnd offers the built-in L2TP clients, and what such a client asks for.
@@ -74,6 +76,7 @@ protected:
         }
         if (fs::exists(vpn::engines::kCharonPidFile))
             GTEST_SKIP() << "another charon runs on this machine";
+        m_hadStrokeSocket = fs::exists(kSharedStrokeSocket);
 
         const std::string id = std::to_string(::getpid());
         m_serverNs = "vpndike-s-" + id;
@@ -268,6 +271,7 @@ protected:
     std::string m_serverNs;
     std::string m_clientNs;
     pid_t m_clientCharon = -1;
+    bool m_hadStrokeSocket = false;
 };
 
 TEST_F(VpndIkeClient, ClientWithTheInstalledSecretEstablishesTheIkeSa)
@@ -299,6 +303,12 @@ TEST_F(VpndIkeClient, ClientWithTheInstalledSecretEstablishesTheIkeSa)
         ASSERT_TRUE(kernelLacksEsp) << "CHILD SA failed for another reason\n" << log;
         std::cout << "[   INFO   ] IKE SA established; CHILD SA negotiated but not installed: "
                      "this kernel lacks ESP (xfrm)\n";
+    }
+
+    // vpnd's charon leaves nothing in the machine's /run (the client's has its own).
+    EXPECT_EQ(vpnd({"--stop"}).exitCode, 0);
+    if (!m_hadStrokeSocket) {
+        EXPECT_FALSE(fs::exists(kSharedStrokeSocket));
     }
 }
 

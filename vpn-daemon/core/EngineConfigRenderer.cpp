@@ -73,6 +73,10 @@ std::string charonSettings(const RenderTarget &target)
            EngineConfigRenderer::kViciSocket +
            "\n"
            "    }\n"
+           "    # The legacy control socket too, else it stays in /run after a stop.\n"
+           "    stroke {\n"
+           "      socket = unix://" + target.runtimeFolder + "/charon.ctl\n"
+           "    }\n"
            "  }\n"
            "  filelog {\n"
            "    vpnd {\n"

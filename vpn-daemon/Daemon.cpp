@@ -93,19 +93,6 @@ template <typename Condition> bool waitFor(Condition condition, int milliseconds
     return true;
 }
 
-void tellParent(int fd, std::string_view message)
-{
-    while (!message.empty()) {
-        const ssize_t written = ::write(fd, message.data(), message.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            break;
-        message.remove_prefix(static_cast<std::size_t>(written));
-    }
-    ::close(fd);
-}
-
 void closeStandardStreams()
 {
     const int null = ::open("/dev/null", O_RDWR);
@@ -310,7 +297,7 @@ int serve(const VpndPaths &paths, const InstalledConfiguration &installed,
     auto pidFile = PidFile::acquire(paths.pidFile);
     if (!pidFile) {
         log.daemonLine(logformat::serverRefused(pidFile.error()));
-        tellParent(toParent, pidFile.error());
+        vpn::vpnd::tellStarter(toParent, pidFile.error());
         return 1;
     }
     RunningServer server(paths, installed.server, log);
@@ -321,13 +308,13 @@ int serve(const VpndPaths &paths, const InstalledConfiguration &installed,
         log.daemonLine(logformat::serverRefused(why));
         for (const auto &service : installed.server.services)
             log.daemonLine(logformat::serverStopped(service.id));
-        tellParent(toParent, why);
+        vpn::vpnd::tellStarter(toParent, why);
         return 1;
     }
     log.daemonLine(logformat::listening());
     [[maybe_unused]] const int changed = ::chdir("/");
     closeStandardStreams();
-    tellParent(toParent, "OK");
+    vpn::vpnd::tellStarter(toParent, "OK");
 
     int status = 0;
     for (;;) {

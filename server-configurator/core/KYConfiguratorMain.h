@@ -292,6 +292,8 @@ private:
     bool m_timerControlVPNScheduled = false;
     bool m_installedConfigurationRead = false;
     bool m_autoConfigRunning = false;
+    /// The ID as the ID file holds it.
+    std::string m_storedID;
     bool m_lastScriptRan = false;
     mutable std::string m_privilegeProblem;
 

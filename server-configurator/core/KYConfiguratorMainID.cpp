@@ -28,7 +28,10 @@ void KYConfiguratorMain::genID(Sender)
 
 void KYConfiguratorMain::changeStringValueID(Sender)
 {
-    saveID();
+    // The field also changes when the program sets it (reading or generating the
+    // ID): an ID already stored is not written again.
+    if (stringValueID() != m_storedID)
+        saveID();
     m_services.defaults->setString("lengthID", outlets.lengthID.stringValue());
 }
 
@@ -51,6 +54,7 @@ void KYConfiguratorMain::saveID()
                                                  : m_privilegeProblem);
         return;
     }
+    m_storedID = stringValueID();
     vpn::ProcessRunner::run(m_services.paths.map("/bin/chmod"), {"0770", path});
     vpn::ProcessRunner::run(m_services.paths.map("/usr/sbin/chown"),
                             {":" + vpn::SystemPaths::groupName("localaccounts"), path});
@@ -66,6 +70,7 @@ void KYConfiguratorMain::readIDVpnFromFile()
                 id = *text;
         }
     }
+    m_storedID = id;
     setStringValueID(id);
 }
 

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace tarnwick {
 
@@ -112,11 +113,11 @@ void ConfiguratorController::connectActions()
     connect(ui.btDeleteAllUsers, &QPushButton::clicked, this, [&main] { main.deleteAllUsers(); });
     connect(ui.btCreateUsersCount, &QPushButton::clicked, this,
             [&main] { main.createUsersCount(); });
-    connect(ui.countUsersCreate, &QLineEdit::editingFinished, this,
+    connect(ui.countUsersCreate, &QLineEdit::textChanged, this,
             [&main] { main.changeCreateUsersCount(); });
-    connect(ui.lengthPassword, &QLineEdit::editingFinished, this,
+    connect(ui.lengthPassword, &QLineEdit::textChanged, this,
             [&main] { main.changeLengthPassword(); });
-    connect(ui.lengthGenSharedSecret, &QLineEdit::editingFinished, this,
+    connect(ui.lengthGenSharedSecret, &QLineEdit::textChanged, this,
             [&main] { main.changeLengthSharedSecret(); });
 
     // Toggled, not clicked: the keyboard and assistive technology change boxes too.
@@ -128,10 +129,14 @@ void ConfiguratorController::connectActions()
     connect(ui.btGenID, &QPushButton::clicked, this, [&main] { main.genID(); });
     connect(ui.btCopyID, &QPushButton::clicked, this, [&main] { main.copyID(); });
     connect(ui.showID, &QCheckBox::toggled, this, [&main] { main.changeShowID(); });
-    connect(ui.stringTextID, &QLineEdit::editingFinished, this,
-            [&main] { main.changeStringValueID(); });
-    connect(ui.stringTextSecID, &QLineEdit::editingFinished, this,
-            [&main] { main.changeStringValueID(); });
+    // The ID is stored once typing pauses, however it was changed (typing, pasting,
+    // assistive technology): one write, not one per keystroke.
+    auto *storeID = new QTimer(this);
+    storeID->setSingleShot(true);
+    storeID->setInterval(500);
+    connect(storeID, &QTimer::timeout, this, [&main] { main.changeStringValueID(); });
+    connect(ui.stringTextID, &QLineEdit::textChanged, storeID, qOverload<>(&QTimer::start));
+    connect(ui.stringTextSecID, &QLineEdit::textChanged, storeID, qOverload<>(&QTimer::start));
 
     connect(ui.btAutoConfig, &QPushButton::clicked, this, [&main] { main.autoConfig(); });
     connect(ui.btSaveConfigAll, &QPushButton::clicked, this,

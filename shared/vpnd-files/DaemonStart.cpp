@@ -48,4 +48,17 @@ int startDaemon(const std::string &program, const std::function<int(int channel)
     return 1;
 }
 
+void tellStarter(int channel, std::string_view message)
+{
+    while (!message.empty()) {
+        const ssize_t written = ::write(channel, message.data(), message.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        message.remove_prefix(static_cast<std::size_t>(written));
+    }
+    ::close(channel);
+}
+
 } // namespace vpn::vpnd

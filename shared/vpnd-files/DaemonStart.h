@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace vpn::vpnd {
 
@@ -13,5 +14,9 @@ namespace vpn::vpnd {
 /// the pipe and gives the status to return.
 int startDaemon(const std::string &program, const std::function<int(int channel)> &serve,
                 const std::function<int(const std::string &reason)> &refuse);
+
+/// The daemon's first word to the command that started it ("OK", or why it could
+/// not start), written on the channel startDaemon handed it, which is then closed.
+void tellStarter(int channel, std::string_view message);
 
 } // namespace vpn::vpnd

@@ -311,3 +311,22 @@ TEST_F(ConfiguratorWindow, WithoutATrayClosingTheWindowIsLeavingTheProgram)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ConfiguratorWindow, AnIDSetWithoutTypingIsStoredAndLengthsAreRemembered)
+{
+    // Assistive technology sets the text at once: no key, no editing-finished.
+    ui().stringTextSecID->setText(QStringLiteral("set-by-a-screen-reader"));
+    ui().lengthPassword->setText(QStringLiteral("14"));
+    EXPECT_EQ(sandbox.defaults.stringForKey("lengthPassword"), "14");
+    const fs::path idFile = sandbox.system("/Users/Shared/.vpn/.idvpn");
+    const std::string before = testsupport::readFile(idFile);
+    for (int i = 0; i < 100 && testsupport::readFile(idFile) == before; ++i)
+        QTest::qWait(20);
+    tarnwick::KYConfiguratorMain again(sandbox.services());
+    again.readIDVpnFromFile();
+    EXPECT_EQ(again.stringValueID(), "set-by-a-screen-reader");
+}
+
+} // namespace

@@ -58,19 +58,6 @@ void closeStandardStreams()
         ::close(null);
 }
 
-void tellParent(int fd, std::string_view message)
-{
-    while (!message.empty()) {
-        const ssize_t written = ::write(fd, message.data(), message.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            break;
-        message.remove_prefix(static_cast<std::size_t>(written));
-    }
-    ::close(fd);
-}
-
 // The daemon's life after the fork; returns its exit status. Everything it owns,
 // the pid file first, is released when it returns.
 int serve(const SimulatorPaths &paths, ServerConfig config, DaemonLog &log, int toParent)
@@ -86,7 +73,7 @@ int serve(const SimulatorPaths &paths, ServerConfig config, DaemonLog &log, int 
 
     auto fail = [&](const std::string &reason) {
         log.daemonLine(logformat::serverRefused(reason));
-        tellParent(toParent, reason);
+        vpn::vpnd::tellStarter(toParent, reason);
         return 1;
     };
     auto pidFile = PidFile::acquire(paths.pidFile);
@@ -100,7 +87,7 @@ int serve(const SimulatorPaths &paths, ServerConfig config, DaemonLog &log, int 
     [[maybe_unused]] const int changed = ::chdir("/");
     ::umask(022);
     closeStandardStreams();
-    tellParent(toParent, "OK");
+    vpn::vpnd::tellStarter(toParent, "OK");
 
     for (;;) {
         const timespec timeout{1, 0};

@@ -6,7 +6,6 @@ import os
 import signal
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import a11y  # noqa: E402
@@ -84,7 +83,8 @@ def main():
         if not a11y.wait_for(lambda: has_text(app, 'never read'), 20):
             fail('the save did not ask before replacing the server settings', app)
         a11y.act(wait_button(app, 'Cancel'))
-        time.sleep(1.0)
+        if not a11y.wait_for(lambda: not has_text(app, 'never read'), 10):
+            fail('the question did not go away', app)
         if window.poll() is not None:
             fail('the configurator ended during the round')
         print('the window round passed')

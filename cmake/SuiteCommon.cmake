@@ -15,12 +15,14 @@ if(SUITE_SANITIZE)
 endif()
 
 # Adds a GoogleTest executable as one ctest test. Every test runs headless,
-# with the fixtures folder and the built programs in its environment.
+# with the fixtures folder and the built programs in its environment. OWN_MAIN:
+# the sources bring their own main().
 function(suite_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE suite_common GTest::gtest GTest::gmock ${ARG_LIBS})
-  if(NOT "GTest::gtest_main" IN_LIST ARG_LIBS AND NOT "suite_qt_test_main" IN_LIST ARG_LIBS)
+  if(NOT ARG_OWN_MAIN AND NOT "GTest::gtest_main" IN_LIST ARG_LIBS
+     AND NOT "suite_qt_test_main" IN_LIST ARG_LIBS)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   add_test(NAME ${name} COMMAND ${name})

@@ -1,0 +1,169 @@
+// A client's machine against the server as an administrator sets it up: Tarnwick
+// saves and starts it, exports the client configuration, Pellory imports it with
+// the configurator ID, and the client's engines dial with what Pellory gives.
+// This machine's kernel may lack ESP and PPP: the tests go as far as the kernel
+// lets them and say where it stopped them.
+#include "ClientNamespace.h"
+#include "RealRootTest.h"
+
+#include <iostream>
+#include <regex>
+
+namespace {
+
+using systemtest::ClientNamespace;
+using systemtest::RealRootTest;
+
+/// One value of Pellory's import listing ("Shared secret: ...").
+std::string listed(const std::string &listing, const std::string &label)
+{
+    const auto start = listing.find(label + ": ");
+    if (start == std::string::npos)
+        return {};
+    const auto from = start + label.size() + 2;
+    return listing.substr(from, listing.find('\n', from) - from);
+}
+
+/// What Pellory imported, as the client's user sees it with --secrets.
+struct Imported
+{
+    std::string sharedSecret;
+    std::string account;
+    std::string password;
+};
+
+class ClientOfTheRealServer : public RealRootTest
+{
+protected:
+    void SetUp() override
+    {
+        RealRootTest::SetUp();
+        if (IsSkipped())
+            return;
+        client = std::make_unique<ClientNamespace>();
+        ASSERT_EQ(client->problem(), "");
+
+        const auto set = tarnwick({"set", "--l2tp", "on", "--l2tp-range", "10.20.0.10",
+                                   "10.20.0.50", "--pptp", "off", "--dns", "10.20.0.1",
+                                   "--secret-stdin"},
+                                  "the server's shared secret\n");
+        ASSERT_EQ(set.exitCode, 0) << set.err;
+        ASSERT_EQ(tarnwick({"users", "add"}).exitCode, 0);
+        ASSERT_EQ(tarnwick({"id", "generate"}).exitCode, 0);
+        const auto started = tarnwick({"start"});
+        ASSERT_EQ(started.exitCode, 0) << started.err << systemtest::daemonLog();
+
+        const std::string exported = (home.path() / "clients").string();
+        const auto written = tarnwick({"export", "--all", "-o", exported, "--server",
+                                       ClientNamespace::kServerAddress});
+        ASSERT_EQ(written.exitCode, 0) << written.err;
+        const auto id = tarnwick({"id", "show"});
+        ASSERT_EQ(id.exitCode, 0) << id.err;
+        const auto listing = pellory({"import", exported + ".txt", "--id-stdin", "--secrets"},
+                                     id.out);
+        ASSERT_EQ(listing.exitCode, 0) << listing.err;
+        ASSERT_EQ(listed(listing.out, "Server address"), ClientNamespace::kServerAddress)
+            << listing.out;
+        imported.sharedSecret = listed(listing.out, "Shared secret");
+        std::smatch account;
+        ASSERT_TRUE(std::regex_search(listing.out, account,
+                                      std::regex("Accounts:\n  (\\S+) (\\S+) \\(selected\\)")))
+            << listing.out;
+        imported.account = account[1];
+        imported.password = account[2];
+    }
+
+    void TearDown() override
+    {
+        client.reset();
+        RealRootTest::TearDown();
+    }
+
+    static std::string engineLog()
+    {
+        return testsupport::readFile("/var/log/ppp/vpnd-engines.log");
+    }
+
+    static std::string serverCharonLog() { return testsupport::readFile("/run/vpnd/charon.log"); }
+
+    std::unique_ptr<ClientNamespace> client;
+    Imported imported;
+};
+
+TEST_F(ClientOfTheRealServer, TheImportedSharedSecretEstablishesTheIkeSa)
+{
+    EXPECT_EQ(imported.sharedSecret, "the server's shared secret");
+    ASSERT_EQ(client->startCharon(imported.sharedSecret), "");
+
+    const auto initiated = client->initiateIpsec(20);
+    const std::string sas = client->ipsecSas();
+    EXPECT_TRUE(holds(sas, "ESTABLISHED")) << sas << initiated.out << client->charonLog();
+    EXPECT_TRUE(holds(sas, "IKEv1")) << sas;
+    EXPECT_TRUE(holds(client->charonLog(), "IKE_SA server[1] established between 10.77.0.2"))
+        << client->charonLog();
+    EXPECT_TRUE(holds(serverCharonLog(), "IKE_SA l2tp-psk[1] established between 10.77.0.1"))
+        << serverCharonLog();
+
+    // Quick mode agreed; only the kernel may refuse the ESP SAs.
+    const std::string log = client->charonLog();
+    if (holds(sas, "INSTALLED")) {
+        std::cout << "[   INFO   ] CHILD SA installed: this kernel has ESP\n";
+    } else {
+        EXPECT_TRUE(holds(log, "selected proposal: ESP:")) << log;
+        const bool kernelLacksEsp = holds(log, "unable to install inbound and outbound IPsec SA") &&
+                                    holds(log, "Protocol not supported");
+        ASSERT_TRUE(kernelLacksEsp) << "CHILD SA failed for another reason\n" << log;
+        std::cout << "[   INFO   ] IKE SA established; CHILD SA negotiated but not installed: "
+                     "this kernel lacks ESP (xfrm)\n";
+    }
+}
+
+TEST_F(ClientOfTheRealServer, AWrongSharedSecretFailsAuthentication)
+{
+    ASSERT_EQ(client->startCharon(imported.sharedSecret + " but wrong"), "");
+
+    const auto initiated = client->initiateIpsec(6);
+    EXPECT_NE(initiated.exitCode, 0) << initiated.out;
+    EXPECT_FALSE(holds(client->ipsecSas(), "ESTABLISHED"));
+    EXPECT_FALSE(holds(client->charonLog(), "established between")) << client->charonLog();
+    // The keys both sides derive differ, so the identity message does not decrypt.
+    EXPECT_TRUE(holds(serverCharonLog(), "decryption failed")) << serverCharonLog();
+    EXPECT_FALSE(holds(serverCharonLog(), "established between")) << serverCharonLog();
+}
+
+TEST_F(ClientOfTheRealServer, AnL2tpClientOpensTunnelAndSession)
+{
+    ASSERT_EQ(client->startXl2tpd(imported.account, imported.password), "");
+
+    // The client's xl2tpd dials at once; its pppd starts when the session is up.
+    const std::string done = "pppd exited for call";
+    for (int i = 0; i < 200 && !(holds(client->xl2tpdOutput(), done) &&
+                                 holds(engineLog(), done));
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string clientSide = client->xl2tpdOutput();
+    const std::string serverSide = engineLog();
+    EXPECT_TRUE(holds(clientSide, "Connection established to 10.77.0.1, 1701.")) << clientSide;
+    EXPECT_TRUE(holds(clientSide, "Call established with 10.77.0.1")) << clientSide;
+    EXPECT_TRUE(holds(serverSide, "Connection established to 10.77.0.2, 1701.")) << serverSide;
+    EXPECT_TRUE(holds(serverSide, "Call established with 10.77.0.2")) << serverSide;
+    // The server's pppd got vpnd's options: the first address of the pool for the client.
+    EXPECT_TRUE(holds(serverSide, "\"/var/run/vpnd/options.xl2tpd\"")) << serverSide;
+
+    if (std::filesystem::exists("/dev/ppp")) {
+        std::cout << "[   INFO   ] L2TP tunnel and session established; this machine has "
+                     "/dev/ppp, so pppd went on to negotiate\n";
+    } else {
+        // Beneath the session pppd needs the kernel's PPP, and says so on both sides.
+        EXPECT_TRUE(holds(clientSide, "/dev/ppp")) << clientSide;
+        EXPECT_TRUE(holds(serverSide, "/dev/ppp")) << serverSide;
+        std::cout << "[   INFO   ] L2TP tunnel and session established; pppd then stopped: "
+                     "this kernel has no /dev/ppp\n";
+    }
+    // A link that fails takes nothing else down.
+    client->stopEngines();
+    EXPECT_EQ(tarnwick({"status"}).out, "VPN ON\n");
+    EXPECT_EQ(systemtest::serverProcesses().count("xl2tpd"), 1u);
+}
+
+} // namespace

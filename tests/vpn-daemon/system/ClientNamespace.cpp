@@ -1,0 +1,241 @@
+#include "ClientNamespace.h"
+
+#include "VpnEngines.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <iomanip>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace systemtest {
+
+namespace fs = std::filesystem;
+using simtest::runProgram;
+
+namespace {
+
+constexpr const char *kIp = "/usr/sbin/ip";
+// What the built-in L2TP clients of today's systems ask for.
+constexpr const char *kIkeProposals = "aes256-sha256-modp2048,aes128-sha1-modp2048";
+constexpr const char *kEspProposals = "aes256-sha256,aes128-sha1";
+
+std::string hex(const std::string &bytes)
+{
+    std::ostringstream out;
+    out << "0x" << std::hex << std::setfill('0');
+    for (unsigned char byte : bytes)
+        out << std::setw(2) << static_cast<int>(byte);
+    return out.str();
+}
+
+void stopProcess(pid_t &pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (::kill(pid, 0) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    pid = -1;
+}
+
+} // namespace
+
+ClientNamespace::ClientNamespace() : m_name("vpnclient-" + std::to_string(::getpid()))
+{
+    const std::vector<std::vector<std::string>> steps{
+        {kIp, "netns", "add", m_name},
+        // Made here, the client's end moves into its namespace and goes with it.
+        {kIp, "link", "add", "wire0", "type", "veth", "peer", "name", "wire0", "netns", m_name},
+        {kIp, "addr", "add", std::string(kServerAddress) + "/24", "dev", "wire0"},
+        {kIp, "link", "set", "wire0", "up"},
+        {kIp, "-n", m_name, "addr", "add", std::string(kClientAddress) + "/24", "dev", "wire0"},
+        {kIp, "-n", m_name, "link", "set", "wire0", "up"},
+        {kIp, "-n", m_name, "link", "set", "lo", "up"},
+    };
+    for (const auto &step : steps) {
+        const auto done = runProgram(step);
+        if (done.exitCode != 0) {
+            m_problem = step[1] + " " + step[2] + ": " + done.err;
+            return;
+        }
+    }
+    fs::create_directories(m_dir.path() / "run");
+    ::chmod(m_dir.path().c_str(), 0700);
+}
+
+ClientNamespace::~ClientNamespace()
+{
+    stopEngines();
+    runProgram({kIp, "netns", "del", m_name});
+    simtest::reapEndedChildren();
+}
+
+pid_t ClientNamespace::spawn(std::vector<std::string> command, const fs::path &output,
+                             const std::string &environment)
+{
+    // In the namespace, over a /run of the client's own.
+    std::vector<std::string> wrapped{kIp, "netns", "exec", m_name, "/bin/sh", "-c",
+                                     "mount --bind \"$0\" /run && exec \"$@\"",
+                                     (m_dir.path() / "run").string()};
+    wrapped.insert(wrapped.end(), command.begin(), command.end());
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    // Goes with the test, should the test die first.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(127);
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (out >= 0) {
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(out, STDERR_FILENO);
+    }
+    if (!environment.empty())
+        ::putenv(const_cast<char *>(environment.c_str()));
+    std::vector<char *> argv;
+    for (auto &arg : wrapped)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
+std::string ClientNamespace::charonUri() const
+{
+    return "unix://" + (m_dir.path() / "charon.vici").string();
+}
+
+std::string ClientNamespace::startCharon(const std::string &presharedKey)
+{
+    const fs::path dir = m_dir.path();
+    testsupport::writeFile(dir / "strongswan.conf",
+                           "charon {\n"
+                           "  plugins {\n"
+                           "    vici {\n"
+                           "      socket = " + charonUri() + "\n"
+                           "    }\n"
+                           "  }\n"
+                           "  filelog {\n"
+                           "    client {\n"
+                           "      path = " + (dir / "charon.log").string() + "\n"
+                           "      default = 1\n"
+                           "      flush_line = yes\n"
+                           "    }\n"
+                           "  }\n"
+                           "}\n");
+    testsupport::writeFile(dir / "swanctl.conf",
+                           std::string("connections {\n"
+                                       "  server {\n"
+                                       "    version = 1\n"
+                                       "    aggressive = no\n"
+                                       "    remote_addrs = ") + kServerAddress + "\n"
+                           "    proposals = " + kIkeProposals + "\n"
+                           "    local {\n"
+                           "      auth = psk\n"
+                           "    }\n"
+                           "    remote {\n"
+                           "      auth = psk\n"
+                           "    }\n"
+                           "    children {\n"
+                           "      l2tp {\n"
+                           "        mode = transport\n"
+                           "        local_ts = dynamic[udp]\n"
+                           "        remote_ts = dynamic[udp/1701]\n"
+                           "        esp_proposals = " + kEspProposals + "\n"
+                           "      }\n"
+                           "    }\n"
+                           "  }\n"
+                           "}\n"
+                           "secrets {\n"
+                           "  ike-server {\n"
+                           "    secret = " + hex(presharedKey) + "\n"
+                           "  }\n"
+                           "}\n");
+    m_charon = spawn({vpn::engines::kCharon}, dir / "charon.out",
+                     "STRONGSWAN_CONF=" + (dir / "strongswan.conf").string());
+    if (m_charon < 0)
+        return "cannot start the client's charon";
+    bool listening = false;
+    for (int i = 0; i < 200 && !listening; ++i) {
+        listening = runProgram({vpn::engines::kSwanctl, "--stats", "--uri", charonUri()})
+                        .exitCode == 0;
+        if (!listening)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!listening)
+        return "the client's charon did not open its control socket:\n" +
+               testsupport::readFile(dir / "charon.out");
+    const auto loaded = runProgram({vpn::engines::kSwanctl, "--load-all", "--file",
+                                    (dir / "swanctl.conf").string(), "--uri", charonUri()});
+    if (loaded.exitCode != 0)
+        return "swanctl did not load the client's connection:\n" + loaded.out + loaded.err;
+    return {};
+}
+
+simtest::RunResult ClientNamespace::initiateIpsec(int timeoutSeconds)
+{
+    return runProgram({kIp, "netns", "exec", m_name, vpn::engines::kSwanctl, "--initiate",
+                       "--child", "l2tp", "--timeout", std::to_string(timeoutSeconds), "--uri",
+                       charonUri()},
+                      {}, std::chrono::seconds(timeoutSeconds + 10));
+}
+
+std::string ClientNamespace::ipsecSas()
+{
+    return runProgram({vpn::engines::kSwanctl, "--list-sas", "--uri", charonUri()}).out;
+}
+
+std::string ClientNamespace::charonLog() const
+{
+    return testsupport::readFile(m_dir.path() / "charon.log");
+}
+
+std::string ClientNamespace::startXl2tpd(const std::string &account, const std::string &password)
+{
+    const fs::path dir = m_dir.path();
+    testsupport::writeFile(dir / "xl2tpd.conf", std::string("[lac server]\n"
+                                                            "lns = ") + kServerAddress + "\n"
+                           "require authentication = no\n"
+                           "name = " + account + "\n"
+                           "length bit = yes\n"
+                           "autodial = yes\n"
+                           "redial = no\n"
+                           "pppoptfile = " + (dir / "options.l2tp").string() + "\n");
+    // What a built-in client's PPP layer does: MS-CHAPv2 as the account.
+    testsupport::writeFile(dir / "options.l2tp", "noauth\n"
+                                                 "refuse-pap\n"
+                                                 "refuse-chap\n"
+                                                 "refuse-mschap\n"
+                                                 "name " + account + "\n"
+                                                 "password " + password + "\n");
+    ::chmod((dir / "options.l2tp").c_str(), 0600);
+    m_xl2tpd = spawn({vpn::engines::kXl2tpd, "-D", "-c", (dir / "xl2tpd.conf").string(), "-p",
+                      (dir / "xl2tpd.pid").string(), "-C", (dir / "l2tp-control").string()},
+                     dir / "xl2tpd.out", {});
+    return m_xl2tpd < 0 ? "cannot start the client's xl2tpd" : "";
+}
+
+std::string ClientNamespace::xl2tpdOutput() const
+{
+    return testsupport::readFile(m_dir.path() / "xl2tpd.out");
+}
+
+void ClientNamespace::stopEngines()
+{
+    stopProcess(m_xl2tpd);
+    stopProcess(m_charon);
+}
+
+} // namespace systemtest

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ProcessHelpers.h"
+#include "TempDir.h"
+
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+
+namespace systemtest {
+
+/// A VPN client's machine: a network namespace joined to the test's own (the
+/// server's) by a veth pair, 10.77.0.2 on the client's end and 10.77.0.1 on the
+/// server's, seen by no one else. The client's engines (charon for the IPsec layer of
+/// an L2TP client, xl2tpd for its L2TP layer) run in it with a /run of their own, so
+/// their pid files and sockets never meet the server's. Everything goes with it.
+class ClientNamespace
+{
+public:
+    static constexpr const char *kServerAddress = "10.77.0.1";
+    static constexpr const char *kClientAddress = "10.77.0.2";
+
+    ClientNamespace();
+    ~ClientNamespace();
+    ClientNamespace(const ClientNamespace &) = delete;
+    ClientNamespace &operator=(const ClientNamespace &) = delete;
+
+    /// "" when the namespace and its wire are up, else why not.
+    const std::string &problem() const { return m_problem; }
+
+    /// The IPsec layer of a built-in L2TP client: IKEv1 main mode with this
+    /// pre-shared key, ESP transport mode for UDP port 1701. "" or why not.
+    std::string startCharon(const std::string &presharedKey);
+    /// Brings the IPsec connection up, waiting at most that long.
+    simtest::RunResult initiateIpsec(int timeoutSeconds);
+    /// swanctl's list of the client's SAs, and the client charon's log.
+    std::string ipsecSas();
+    std::string charonLog() const;
+
+    /// The L2TP layer: dials the server's xl2tpd as the account, with pppd beneath.
+    /// "" or why not.
+    std::string startXl2tpd(const std::string &account, const std::string &password);
+    /// What the client's xl2tpd and its pppd printed.
+    std::string xl2tpdOutput() const;
+
+    /// Stops the client's engines (the namespace stays).
+    void stopEngines();
+
+private:
+    pid_t spawn(std::vector<std::string> command, const std::filesystem::path &output,
+                const std::string &environment);
+    std::string charonUri() const;
+
+    testsupport::TempDir m_dir;
+    std::string m_name;
+    std::string m_problem;
+    pid_t m_charon = -1;
+    pid_t m_xl2tpd = -1;
+};
+
+} // namespace systemtest

@@ -1,0 +1,137 @@
+// `tarnwick` from an administrator's shell on the real system root: what it saves,
+// the installed vpnd serves with the real engines; start, status and stop drive
+// them, and after stop nothing of the server is left.
+#include "EngineConfigRenderer.h"
+#include "RealRootTest.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace {
+
+using systemtest::RealRootTest;
+
+class TarnwickOnTheRealRoot : public RealRootTest
+{
+protected:
+    // The settings of an administrator's first server: both services, one account.
+    void saveServer(const std::string &l2tp, const std::string &pptp)
+    {
+        const auto set = tarnwick({"set", "--l2tp", l2tp, "--l2tp-range", "10.20.0.10",
+                                   "10.20.0.50", "--pptp", pptp, "--pptp-range", "10.21.0.10",
+                                   "10.21.0.50", "--dns", "10.20.0.1", "--secret-stdin"},
+                                  "a shared secret\n");
+        ASSERT_EQ(set.exitCode, 0) << set.err;
+        const auto added = tarnwick({"users", "add"});
+        ASSERT_EQ(added.exitCode, 0) << added.err;
+    }
+};
+
+struct Services
+{
+    const char *l2tp;
+    const char *pptp;
+    std::multiset<std::string> engines;
+    std::vector<std::string> serviceIds;
+};
+
+TEST_F(TarnwickOnTheRealRoot, StartStatusAndStopDriveTheEnginesOfTheEnabledServices)
+{
+    const Services table[] = {
+        {"on", "on", {"vpnd", "charon", "xl2tpd", "pptpd"}, {"com.apple.ppp.l2tp", "com.apple.ppp.pptp"}},
+        {"on", "off", {"vpnd", "charon", "xl2tpd"}, {"com.apple.ppp.l2tp"}},
+        {"off", "on", {"vpnd", "pptpd"}, {"com.apple.ppp.pptp"}},
+    };
+    for (const Services &services : table) {
+        SCOPED_TRACE(std::string("L2TP ") + services.l2tp + ", PPTP " + services.pptp);
+        saveServer(services.l2tp, services.pptp);
+        ASSERT_TRUE(systemtest::serverLeftovers().empty());
+
+        const auto started = tarnwick({"start"});
+        ASSERT_EQ(started.exitCode, 0) << started.err << systemtest::daemonLog();
+        EXPECT_EQ(started.out, "VPN ON\n");
+        EXPECT_EQ(tarnwick({"status"}).out, "VPN ON\n");
+        EXPECT_EQ(systemtest::serverProcesses(), services.engines);
+        const bool l2tp = std::string(services.l2tp) == "on";
+        const bool pptp = std::string(services.pptp) == "on";
+        EXPECT_EQ(systemtest::listensOnUdp(500), l2tp);
+        EXPECT_EQ(systemtest::listensOnUdp(4500), l2tp);
+        EXPECT_EQ(systemtest::listensOnUdp(1701), l2tp);
+        EXPECT_EQ(systemtest::listensOnTcp(1723), pptp);
+        // The secrets are in vpnd's folder, readable by root only.
+        EXPECT_EQ(std::filesystem::status("/run/vpnd").permissions(),
+                  std::filesystem::perms::owner_all);
+        if (l2tp) {
+            // What Tarnwick saved is what charon holds.
+            const auto conns = simtest::runProgram(
+                {vpn::engines::kSwanctl, "--list-conns", "--uri", "unix:///run/vpnd/charon.vici"});
+            EXPECT_TRUE(holds(conns.out, "l2tp-psk")) << conns.out << conns.err;
+            EXPECT_TRUE(holds(conns.out, "TRANSPORT")) << conns.out;
+        }
+
+        const auto stopped = tarnwick({"stop"});
+        EXPECT_EQ(stopped.exitCode, 0) << stopped.err;
+        EXPECT_EQ(stopped.out, "VPN OFF\n");
+        EXPECT_EQ(tarnwick({"status"}).out, "VPN OFF\n");
+        const auto left = systemtest::serverLeftovers();
+        EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+
+        // The engines' start and stop, in the daemon's own format.
+        const std::string log = systemtest::daemonLog();
+        for (const std::string &engine : services.engines) {
+            if (engine == "vpnd")
+                continue;
+            EXPECT_TRUE(holds(log, "\tEngine " + engine + " started (pid ")) << log;
+            EXPECT_TRUE(holds(log, "\tEngine " + engine + " stopped\n")) << log;
+        }
+        for (const std::string &id : services.serviceIds) {
+            EXPECT_TRUE(holds(log, "\tServer '" + id + "' starting...\n")) << log;
+            EXPECT_TRUE(holds(log, "\tServer '" + id + "' stopped\n")) << log;
+        }
+        EXPECT_TRUE(holds(log, "\tListening for connections...\n")) << log;
+        EXPECT_EQ(systemtest::linesOutOfFormat(log), std::vector<std::string>{}) << log;
+        // `tarnwick log` shows the same file.
+        EXPECT_TRUE(holds(tarnwick({"log", "--lines", "50"}).out, "Engine pptpd stopped") == pptp);
+        TearDown();
+    }
+}
+
+struct Refusal
+{
+    const char *name;
+    const char *removed;     ///< the installed file taken away after the save
+    const char *logged;      ///< what the log says why
+};
+
+TEST_F(TarnwickOnTheRealRoot, ARefusedStartSaysWhyInTheLogAndStartsNothing)
+{
+    const Refusal table[] = {
+        {"no shared secret", "/etc/vpnd/System.keychain", "no IPsec shared secret in the keychain"},
+        {"no CHAP secrets", "/etc/ppp/chap-secrets", "/etc/ppp/chap-secrets is missing"},
+        {"no settings", "/etc/vpnd/com.apple.RemoteAccessServers.plist",
+         "com.apple.RemoteAccessServers.plist"},
+    };
+    for (const Refusal &refusal : table) {
+        SCOPED_TRACE(refusal.name);
+        saveServer("on", "on");
+        std::error_code error;
+        ASSERT_TRUE(std::filesystem::remove(refusal.removed, error)) << refusal.removed;
+
+        const auto started = tarnwick({"start"});
+        EXPECT_EQ(started.exitCode, 1) << started.out;
+        EXPECT_TRUE(holds(started.err, "The VPN server did not start.")) << started.err;
+        EXPECT_EQ(tarnwick({"status"}).out, "VPN OFF\n");
+        const auto left = systemtest::serverLeftovers();
+        EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+
+        const std::string log = systemtest::daemonLog();
+        const auto line = log.find("\tServer not started: ");
+        ASSERT_NE(line, std::string::npos) << log;
+        EXPECT_TRUE(holds(log.substr(line, log.find('\n', line) - line), refusal.logged)) << log;
+        EXPECT_FALSE(holds(log, "Engine ")) << log;
+        EXPECT_EQ(systemtest::linesOutOfFormat(log), std::vector<std::string>{}) << log;
+        TearDown();
+    }
+}
+
+} // namespace

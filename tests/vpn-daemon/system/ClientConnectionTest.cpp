@@ -135,11 +135,14 @@ TEST_F(ClientOfTheRealServer, AnL2tpClientOpensTunnelAndSession)
 {
     ASSERT_EQ(client->startXl2tpd(imported.account, imported.password), "");
 
-    // The client's xl2tpd dials at once; its pppd starts when the session is up.
-    const std::string done = "pppd exited for call";
-    for (int i = 0; i < 200 && !(holds(client->xl2tpdOutput(), done) &&
-                                 holds(engineLog(), done));
-         ++i)
+    // The client's xl2tpd dials at once; each side starts its pppd when the session
+    // is up (the server's may be stopped by the client's hang-up before it ends).
+    const bool noPpp = !std::filesystem::exists("/dev/ppp");
+    const auto ended = [&] {
+        return holds(client->xl2tpdOutput(), "pppd exited for call") &&
+               holds(engineLog(), noPpp ? "/dev/ppp" : "Call established with 10.77.0.2");
+    };
+    for (int i = 0; i < 200 && !ended(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::string clientSide = client->xl2tpdOutput();
     const std::string serverSide = engineLog();
@@ -150,7 +153,7 @@ TEST_F(ClientOfTheRealServer, AnL2tpClientOpensTunnelAndSession)
     // The server's pppd got vpnd's options: the first address of the pool for the client.
     EXPECT_TRUE(holds(serverSide, "\"/var/run/vpnd/options.xl2tpd\"")) << serverSide;
 
-    if (std::filesystem::exists("/dev/ppp")) {
+    if (!noPpp) {
         std::cout << "[   INFO   ] L2TP tunnel and session established; this machine has "
                      "/dev/ppp, so pppd went on to negotiate\n";
     } else {
@@ -160,6 +163,13 @@ TEST_F(ClientOfTheRealServer, AnL2tpClientOpensTunnelAndSession)
         std::cout << "[   INFO   ] L2TP tunnel and session established; pppd then stopped: "
                      "this kernel has no /dev/ppp\n";
     }
+    // The secrets stay in vpnd's files: in no command line, environment or log.
+    for (const std::string &secret : {imported.sharedSecret, imported.password}) {
+        EXPECT_FALSE(holds(systemtest::processTexts(), secret)) << secret;
+        EXPECT_FALSE(holds(systemtest::daemonLog() + serverSide + serverCharonLog(), secret))
+            << secret;
+    }
+
     // A link that fails takes nothing else down.
     client->stopEngines();
     EXPECT_EQ(tarnwick({"status"}).out, "VPN ON\n");

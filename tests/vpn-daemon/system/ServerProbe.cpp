@@ -60,6 +60,23 @@ std::multiset<std::string> processNames()
     return names;
 }
 
+std::string processTexts()
+{
+    std::string all;
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        for (const char *part : {"cmdline", "environ"}) {
+            std::ifstream in(entry.path() / part, std::ios::binary);
+            all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            all += '\n';
+        }
+    }
+    return all;
+}
+
 std::multiset<std::string> serverProcesses()
 {
     std::multiset<std::string> found;

@@ -11,6 +11,10 @@ namespace systemtest {
 /// The names of the live processes (zombies not counted).
 std::multiset<std::string> processNames();
 
+/// Every process's command line and environment, as anyone on the machine with
+/// the rights to look would read them.
+std::string processTexts();
+
 /// The live engines and daemons among them: vpnd, charon, xl2tpd, pptpd, pppd.
 std::multiset<std::string> serverProcesses();
 

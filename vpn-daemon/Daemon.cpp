@@ -7,6 +7,7 @@
 #include "EngineConfigRenderer.h"
 #include "InstalledConfiguration.h"
 #include "Keychain.h"
+#include "ListeningSockets.h"
 #include "LogFormat.h"
 #include "PidFile.h"
 #include "VpnEngines.h"
@@ -60,25 +61,6 @@ bool charonRuns()
 bool isExecutable(const char *program)
 {
     return ::access(program, X_OK) == 0;
-}
-
-// Whether a socket listens on the port in this network namespace: /proc/net lists
-// ports in hex; TCP in state 0A (LISTEN), UDP bound at all.
-bool listening(const char *table, unsigned port, bool tcp)
-{
-    std::ifstream in(table);
-    std::string line;
-    std::getline(in, line);
-    char wanted[8];
-    std::snprintf(wanted, sizeof wanted, ":%04X", port);
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        if (local.size() > 5 && local.ends_with(wanted) && (!tcp || state == "0A"))
-            return true;
-    }
-    return false;
 }
 
 template <typename Condition> bool waitFor(Condition condition, int milliseconds)
@@ -162,7 +144,7 @@ public:
                                          (run / EngineConfigRenderer::kXl2tpdControl).string()});
             if (auto why = launch(std::move(xl2tpd)); !why.empty())
                 return why;
-            if (!waitFor([&] { return listening("/proc/net/udp", 1701, false); }, 10000))
+            if (!waitFor([&] { return vpn::listensOnUdp(1701); }, 10000))
                 return "xl2tpd does not listen on UDP port 1701";
         }
         if (m_config.findByLabel("PPTP")) {
@@ -172,7 +154,7 @@ public:
                                                   "-p", (run / "pptpd.pid").string()});
             if (auto why = launch(std::move(pptpd)); !why.empty())
                 return why;
-            if (!waitFor([&] { return listening("/proc/net/tcp", 1723, true); }, 10000))
+            if (!waitFor([&] { return vpn::listensOnTcp(1723); }, 10000))
                 return "pptpd does not listen on TCP port 1723";
         }
         loadNat(run / EngineConfigRenderer::kNftables);

@@ -1,4 +1,5 @@
-// The process list, the secret file and the login item.
+// The process list, the listening sockets, the secret file and the login item.
+#include "ListeningSockets.h"
 #include "LoginItems.h"
 #include "ProcessList.h"
 #include "SecretFile.h"
@@ -108,3 +109,39 @@ TEST(XdgAutostartTest, OneEntryRewrittenOnlyWhenTheProgramMoved)
 }
 
 } // namespace
+
+// The kernel's socket tables as vpnd reads them to know an engine is ready.
+TEST(ListeningSockets, ALocalPortThatIsBoundOrListeningCounts)
+{
+    testsupport::TempDir net;
+    const std::string header =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid\n";
+    // 0x06A5 = 1701, 0x06BB = 1723, 0x01F4 = 500.
+    testsupport::writeFile(net.path() / "udp",
+                           header + "   1: 00000000:06A5 00000000:0000 07 00000000:00000000\n"
+                                    "   2: 0100007F:9C40 0A4D0001:01F4 01 00000000:00000000\n");
+    testsupport::writeFile(net.path() / "tcp",
+                           header + "   0: 00000000:06BB 00000000:0000 0A 00000000:00000000\n"
+                                    "   1: 0100007F:D431 0100007F:0016 01 00000000:00000000\n");
+    struct Case
+    {
+        bool tcp;
+        unsigned port;
+        bool listening;
+    };
+    const Case cases[] = {
+        {false, 1701, true},  // bound UDP
+        {false, 500, false},  // 500 is the remote end only
+        {true, 1723, true},   // TCP in LISTEN
+        {true, 22, false},    // the remote end of a connection
+        {true, 54321, false}, // a connected local end, not listening
+        {true, 1701, false},  // UDP's port is not TCP's
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.tcp ? "tcp " : "udp ") + std::to_string(c.port));
+        const bool found = c.tcp ? vpn::listensOnTcp(c.port, net.str())
+                                 : vpn::listensOnUdp(c.port, net.str());
+        EXPECT_EQ(found, c.listening);
+    }
+    EXPECT_FALSE(vpn::listensOnUdp(1701, (net.path() / "missing").string()));
+}

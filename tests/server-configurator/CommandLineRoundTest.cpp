@@ -2,6 +2,7 @@
 // exported and read by the client configurator, stopped. Secrets never show in the
 // process list, and the shell completes the commands.
 #include "CommandLineSandbox.h"
+#include "ProcessTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -69,22 +70,6 @@ TEST(TarnwickRound, FromSettingsToTheClientsConnectionDocument)
     EXPECT_EQ(status.out, "VPN OFF\n");
 }
 
-/// Every process's command line and environment, as anyone watching the machine
-/// could read them.
-std::string processList()
-{
-    std::string all;
-    std::error_code error;
-    for (const auto &entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        all +=
-            readFile(entry.path() / "cmdline") + "\n" + readFile(entry.path() / "environ") + "\n";
-    }
-    return all;
-}
-
 TEST(TarnwickRound, SecretsNeverShowInTheProcessList)
 {
     CommandLineSandbox sandbox;
@@ -113,7 +98,7 @@ TEST(TarnwickRound, SecretsNeverShowInTheProcessList)
                 EXPECT_NE(readFile(own).find(c.arguments[0]), std::string::npos);
                 watcher = std::thread([&] {
                     while (running) {
-                        if (processList().find(c.secret) != std::string::npos)
+                        if (testsupport::processTexts().find(c.secret) != std::string::npos)
                             seen = true;
                         ++scans;
                     }

@@ -4,6 +4,7 @@
 // This machine's kernel may lack ESP and PPP: the tests go as far as the kernel
 // lets them and say where it stopped them.
 #include "ClientNamespace.h"
+#include "ProcessTexts.h"
 #include "RealRootTest.h"
 
 #include <iostream>
@@ -165,7 +166,7 @@ TEST_F(ClientOfTheRealServer, AnL2tpClientOpensTunnelAndSession)
     }
     // The secrets stay in vpnd's files: in no command line, environment or log.
     for (const std::string &secret : {imported.sharedSecret, imported.password}) {
-        EXPECT_FALSE(holds(systemtest::processTexts(), secret)) << secret;
+        EXPECT_FALSE(holds(testsupport::processTexts(), secret)) << secret;
         EXPECT_FALSE(holds(systemtest::daemonLog() + serverSide + serverCharonLog(), secret))
             << secret;
     }

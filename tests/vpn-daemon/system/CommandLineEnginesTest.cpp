@@ -2,6 +2,7 @@
 // the installed vpnd serves with the real engines; start, status and stop drive
 // them, and after stop nothing of the server is left.
 #include "EngineConfigRenderer.h"
+#include "ListeningSockets.h"
 #include "RealRootTest.h"
 
 #include <algorithm>
@@ -54,10 +55,10 @@ TEST_F(TarnwickOnTheRealRoot, StartStatusAndStopDriveTheEnginesOfTheEnabledServi
         EXPECT_EQ(systemtest::serverProcesses(), services.engines);
         const bool l2tp = std::string(services.l2tp) == "on";
         const bool pptp = std::string(services.pptp) == "on";
-        EXPECT_EQ(systemtest::listensOnUdp(500), l2tp);
-        EXPECT_EQ(systemtest::listensOnUdp(4500), l2tp);
-        EXPECT_EQ(systemtest::listensOnUdp(1701), l2tp);
-        EXPECT_EQ(systemtest::listensOnTcp(1723), pptp);
+        EXPECT_EQ(vpn::listensOnUdp(500), l2tp);
+        EXPECT_EQ(vpn::listensOnUdp(4500), l2tp);
+        EXPECT_EQ(vpn::listensOnUdp(1701), l2tp);
+        EXPECT_EQ(vpn::listensOnTcp(1723), pptp);
         // The secrets are in vpnd's folder, readable by root only.
         EXPECT_EQ(std::filesystem::status("/run/vpnd").permissions(),
                   std::filesystem::perms::owner_all);

@@ -18,23 +18,6 @@ namespace {
 
 constexpr const char *kServerProcesses[] = {"vpnd", "charon", "xl2tpd", "pptpd", "pppd"};
 
-bool listens(const char *table, unsigned port, bool tcp)
-{
-    std::ifstream in(table);
-    std::string line;
-    std::getline(in, line);
-    char wanted[8];
-    std::snprintf(wanted, sizeof wanted, ":%04X", port);
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        if (local.ends_with(wanted) && (!tcp || state == "0A"))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 std::multiset<std::string> processNames()
@@ -60,23 +43,6 @@ std::multiset<std::string> processNames()
     return names;
 }
 
-std::string processTexts()
-{
-    std::string all;
-    std::error_code error;
-    for (const auto &entry : fs::directory_iterator("/proc", error)) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        for (const char *part : {"cmdline", "environ"}) {
-            std::ifstream in(entry.path() / part, std::ios::binary);
-            all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            all += '\n';
-        }
-    }
-    return all;
-}
-
 std::multiset<std::string> serverProcesses()
 {
     std::multiset<std::string> found;
@@ -87,16 +53,6 @@ std::multiset<std::string> serverProcesses()
         }
     }
     return found;
-}
-
-bool listensOnUdp(unsigned port)
-{
-    return listens("/proc/net/udp", port, false);
-}
-
-bool listensOnTcp(unsigned port)
-{
-    return listens("/proc/net/tcp", port, true);
 }
 
 std::vector<std::string> serverLeftovers()

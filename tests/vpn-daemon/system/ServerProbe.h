@@ -11,16 +11,8 @@ namespace systemtest {
 /// The names of the live processes (zombies not counted).
 std::multiset<std::string> processNames();
 
-/// Every process's command line and environment, as anyone on the machine with
-/// the rights to look would read them.
-std::string processTexts();
-
 /// The live engines and daemons among them: vpnd, charon, xl2tpd, pptpd, pppd.
 std::multiset<std::string> serverProcesses();
-
-/// Whether a socket listens on the port: a bound UDP socket, a TCP one in LISTEN.
-bool listensOnUdp(unsigned port);
-bool listensOnTcp(unsigned port);
 
 /// Everything a running server sets up that is still there: engine processes,
 /// the runtime folder, pid files, pppd hooks, the NAT table, forwarding. Empty

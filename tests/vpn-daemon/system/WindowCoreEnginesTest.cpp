@@ -2,6 +2,7 @@
 // real system (root here: no password asked) and the kernel's process list: the
 // ON/OFF switch drives the installed vpnd and its engines.
 #include "ConfiguratorSandbox.h"
+#include "ListeningSockets.h"
 #include "RealRootTest.h"
 #include "ScriptedPrompt.h"
 
@@ -65,7 +66,7 @@ TEST_F(WindowOnTheRealRoot, TheSwitchStartsAndStopsTheRealEngines)
     EXPECT_FALSE(o.Start_ip_L2TP.isEnabled());
     EXPECT_EQ(systemtest::serverProcesses(),
               (std::multiset<std::string>{"vpnd", "charon", "xl2tpd"}));
-    EXPECT_TRUE(systemtest::listensOnUdp(1701));
+    EXPECT_TRUE(vpn::listensOnUdp(1701));
     EXPECT_TRUE(prompt.requests.empty()) << "root is asked for no password";
 
     o.runVpnButton.setSelectedSegment(1);

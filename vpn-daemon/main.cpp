@@ -48,7 +48,7 @@ std::string environment(const char *name)
 // pppd's hook: the link's addresses and account come in its environment.
 int linkEvent(const vpn::vpnd::VpndPaths &paths, bool up, const std::string &label)
 {
-    auto log = vpn::vpnd::DaemonLog::open(paths.log);
+    auto log = vpn::vpnd::DaemonLog::openToContinue(paths.log);
     if (!log)
         return 1;
     const std::string client = environment("PPP_REMOTE");

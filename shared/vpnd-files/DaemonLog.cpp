@@ -44,6 +44,17 @@ std::time_t DaemonLog::systemClock()
 
 Checked<DaemonLog> DaemonLog::open(const std::filesystem::path &path, Clock clock)
 {
+    return openFile(path, std::move(clock), true);
+}
+
+Checked<DaemonLog> DaemonLog::openToContinue(const std::filesystem::path &path, Clock clock)
+{
+    return openFile(path, std::move(clock), false);
+}
+
+Checked<DaemonLog> DaemonLog::openFile(const std::filesystem::path &path, Clock clock,
+                                       bool withHeader)
+{
     vpn::createFolders(path.parent_path().string(), 0755);
     // Non-blocking: a FIFO at the log's path must not hang the daemon's start.
     const int fd = ::open(path.c_str(),
@@ -59,7 +70,7 @@ Checked<DaemonLog> DaemonLog::open(const std::filesystem::path &path, Clock cloc
         return Checked<DaemonLog>::failure("the log " + path.string() + " is not a regular file");
     }
     DaemonLog log(fd, std::move(clock));
-    if (!log.writeAll(logformat::fileHeader(log.m_clock())))
+    if (withHeader && !log.writeAll(logformat::fileHeader(log.m_clock())))
         return Checked<DaemonLog>::failure("cannot write the log " + path.string() + ": " +
                                            std::strerror(errno));
     return Checked<DaemonLog>(std::move(log));

@@ -19,6 +19,10 @@ public:
     /// Creates the file's folder and the file (mode 0644: the server agent reads it
     /// as an ordinary user) and writes the header that starts every opening.
     static Checked<DaemonLog> open(const std::filesystem::path &path, Clock clock = systemClock);
+    /// The same without the header: for the lines of a client's link, which continue
+    /// the running daemon's log as its per-client PPP daemon would.
+    static Checked<DaemonLog> openToContinue(const std::filesystem::path &path,
+                                             Clock clock = systemClock);
 
     DaemonLog(DaemonLog &&other) noexcept;
     DaemonLog &operator=(DaemonLog &&other) noexcept;
@@ -40,6 +44,8 @@ public:
 
 private:
     DaemonLog(int fd, Clock clock);
+    static Checked<DaemonLog> openFile(const std::filesystem::path &path, Clock clock,
+                                       bool withHeader);
     bool writeAll(std::string_view text);
 
     int m_fd = -1;

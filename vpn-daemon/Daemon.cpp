@@ -50,6 +50,9 @@ std::string readSharedSecret(const fs::path &keychainPath)
     return item ? item->data : std::string();
 }
 
+// What the forwarding switch held before vpnd turned it on, in the runtime folder.
+constexpr const char *kForwardingBefore = "ip_forward.before";
+
 // charon keeps one pid file wherever it runs; a second one would not start.
 bool charonRuns()
 {
@@ -237,6 +240,10 @@ private:
         std::string before;
         if (!(in >> before) || before == "1")
             return;
+        // Kept beside the engines' files too: should vpnd end without stopping, the
+        // next start or stop puts it back.
+        if (!vpn::writeFileAtomically((m_paths.runtimeFolder / kForwardingBefore).string(), before))
+            return;
         if (std::ofstream(kIpForward) << "1")
             m_forwardingBefore = before;
     }
@@ -263,6 +270,27 @@ private:
     bool m_folderMade = false;
 };
 
+/// What a vpnd that ended without stopping (killed, or the machine's power) left:
+/// its runtime folder with the secrets, the pppd hooks, the NAT table and the
+/// forwarding it turned on. Its engines went with it (they die with their parent).
+/// Whether there was anything.
+bool clearLeftovers(const VpndPaths &paths)
+{
+    std::error_code error;
+    if (!fs::exists(paths.runtimeFolder, error))
+        return false;
+    std::ifstream before(paths.runtimeFolder / kForwardingBefore);
+    if (std::string value; before >> value && (value == "0" || value == "1"))
+        std::ofstream(kIpForward) << value;
+    if (isExecutable(vpn::engines::kNft))
+        runToEnd({vpn::engines::kNft, "delete", "table", "ip", EngineConfigRenderer::kNatTable},
+                 "/dev/null");
+    for (const fs::path &hook : {paths.ipUpHook, paths.ipDownHook})
+        fs::remove(hook, error);
+    fs::remove_all(paths.runtimeFolder, error);
+    return true;
+}
+
 // The daemon's life after the fork; returns its exit status.
 int serve(const VpndPaths &paths, const InstalledConfiguration &installed,
           const std::vector<RenderedFile> &files, DaemonLog &log, int toParent)
@@ -282,6 +310,8 @@ int serve(const VpndPaths &paths, const InstalledConfiguration &installed,
         vpn::vpnd::tellStarter(toParent, pidFile.error());
         return 1;
     }
+    if (clearLeftovers(paths))
+        log.daemonLine("Removed what an earlier vpnd left when it ended without stopping");
     RunningServer server(paths, installed.server, log);
     for (const auto &service : installed.server.services)
         log.daemonLine(logformat::serverStarting(service.id));
@@ -378,7 +408,15 @@ int stopDaemon(const VpndPaths &paths)
 {
     const auto pid = PidFile::holder(paths.pidFile);
     if (!pid) {
-        std::puts("vpnd is not running");
+        if (!clearLeftovers(paths)) {
+            std::puts("vpnd is not running");
+            return 0;
+        }
+        // Its pid file too, which nobody holds any more.
+        std::error_code error;
+        if (!PidFile::holder(paths.pidFile))
+            fs::remove(paths.pidFile, error);
+        std::puts("vpnd is not running; removed what it left when it ended without stopping");
         return 0;
     }
     if (::kill(*pid, SIGTERM) != 0) {

@@ -13,6 +13,7 @@ namespace vpn::vpnd {
 int startDaemon(const VpndPaths &paths, const std::string &program, const std::string &systemRoot);
 
 /// Tells the running daemon to stop and waits until it and its engines are gone.
+/// When none runs, removes what one that ended without stopping left behind.
 int stopDaemon(const VpndPaths &paths);
 
 /// 0 when the daemon runs, 1 when not; says which on standard output.

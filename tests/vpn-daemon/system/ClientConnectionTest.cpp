@@ -137,14 +137,16 @@ TEST_F(ClientOfTheRealServer, AnL2tpClientOpensTunnelAndSession)
     ASSERT_EQ(client->startXl2tpd(imported.account, imported.password), "");
 
     // The client's xl2tpd dials at once; each side starts its pppd when the session
-    // is up (the server's may be stopped by the client's hang-up before it ends).
+    // is up, which without the kernel's PPP says so and ends (whichever side's ends
+    // first, the other's is stopped by the hang-up).
     const bool noPpp = !std::filesystem::exists("/dev/ppp");
     const auto ended = [&] {
-        return holds(client->xl2tpdOutput(), "pppd exited for call") &&
-               holds(engineLog(), noPpp ? "/dev/ppp" : "Call established with 10.77.0.2");
+        const char *mark = noPpp ? "/dev/ppp" : "Call established with";
+        return holds(client->xl2tpdOutput(), mark) && holds(engineLog(), mark);
     };
     for (int i = 0; i < 200 && !ended(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(ended()) << client->xl2tpdOutput() << "\n---- server\n" << engineLog();
     const std::string clientSide = client->xl2tpdOutput();
     const std::string serverSide = engineLog();
     EXPECT_TRUE(holds(clientSide, "Connection established to 10.77.0.1, 1701.")) << clientSide;

@@ -6,7 +6,9 @@
 #include "RealRootTest.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 namespace {
 
@@ -132,6 +134,42 @@ TEST_F(TarnwickOnTheRealRoot, ARefusedStartSaysWhyInTheLogAndStartsNothing)
         EXPECT_FALSE(holds(log, "Engine ")) << log;
         EXPECT_EQ(systemtest::linesOutOfFormat(log), std::vector<std::string>{}) << log;
         TearDown();
+    }
+}
+
+TEST_F(TarnwickOnTheRealRoot, WhatAKilledDaemonLeftGoesAtTheNextStopOrStart)
+{
+    saveServer("on", "on");
+    for (const char *next : {"vpnd --stop", "tarnwick start"}) {
+        SCOPED_TRACE(next);
+        ASSERT_EQ(tarnwick({"start"}).exitCode, 0) << systemtest::daemonLog();
+        ASSERT_EQ(simtest::runProgram({"/usr/bin/pkill", "-KILL", "-x", "vpnd"}).exitCode, 0);
+        // Its engines die with it; the secrets, hooks, NAT table and forwarding stay.
+        bool enginesGone = false;
+        for (int i = 0; i < 100 && !enginesGone; ++i) {
+            enginesGone = systemtest::serverProcesses().empty();
+            if (!enginesGone)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(enginesGone) << ::testing::PrintToString(systemtest::serverProcesses());
+        EXPECT_EQ(tarnwick({"status"}).out, "VPN OFF\n");
+        const auto left = systemtest::serverLeftovers();
+        ASSERT_NE(std::find(left.begin(), left.end(), "file /run/vpnd"), left.end())
+            << ::testing::PrintToString(left);
+        ASSERT_NE(std::find(left.begin(), left.end(), "IPv4 forwarding on"), left.end());
+
+        if (std::string(next) == "vpnd --stop") {
+            const auto stopped = simtest::runProgram({"/usr/sbin/vpnd", "--stop"});
+            EXPECT_EQ(stopped.exitCode, 0);
+            EXPECT_TRUE(holds(stopped.out, "removed what it left")) << stopped.out;
+        } else {
+            ASSERT_EQ(tarnwick({"start"}).exitCode, 0) << systemtest::daemonLog();
+            EXPECT_TRUE(holds(systemtest::daemonLog(), "\tRemoved what an earlier vpnd left"));
+            ASSERT_EQ(tarnwick({"stop"}).exitCode, 0);
+        }
+        // Forwarding back to what it was before the first start, not the crash's.
+        const auto after = systemtest::serverLeftovers();
+        EXPECT_TRUE(after.empty()) << ::testing::PrintToString(after);
     }
 }
 

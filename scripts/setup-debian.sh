@@ -14,8 +14,11 @@ packages=(
   sudo pkexec xdg-utils python3-aiosmtpd
   dbus at-spi2-core python3-pyatspi x11-apps
   network-manager network-manager-l2tp
-  # the engines vpnd drives: IKE, L2TP, PPTP, PPP, NAT, namespaces for its tests
-  strongswan-swanctl strongswan-charon xl2tpd pptpd ppp nftables iproute2
+  # the engines vpnd drives: IKE, L2TP, PPTP, PPP, NAT, namespaces for its tests;
+  # charon's OpenSSL plugin brings 3DES and the elliptic-curve groups that older
+  # and newer clients ask for
+  strongswan-swanctl strongswan-charon libstrongswan-standard-plugins
+  xl2tpd pptpd ppp nftables iproute2
 )
 
 missing=()

@@ -83,6 +83,7 @@ std::string charonSettings(const RenderTarget &target)
            "      path = " + target.runtimeFolder + "/charon.log\n"
            "      time_format = %b %e %T\n"
            "      default = 1\n"
+           "      flush_line = yes\n"
            "    }\n"
            "  }\n"
            "}\n";

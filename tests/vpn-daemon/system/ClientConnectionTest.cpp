@@ -91,31 +91,69 @@ protected:
     Imported imported;
 };
 
-TEST_F(ClientOfTheRealServer, TheImportedSharedSecretEstablishesTheIkeSa)
+/// A client system's IPsec layer, as it offers itself to an L2TP server.
+struct ClientSystem
+{
+    const char *name;
+    systemtest::IpsecOffer offer;
+    const char *ikeChosen; ///< the proposal the server must pick, as charon names it
+    const char *espChosen;
+};
+
+TEST_F(ClientOfTheRealServer, TheImportedSharedSecretEstablishesTheIkeSaForTodaysClients)
 {
     EXPECT_EQ(imported.sharedSecret, "the server's shared secret");
-    ASSERT_EQ(client->startCharon(imported.sharedSecret), "");
+    // What the built-in clients offer first (Windows and Android in DH group 2 only).
+    const ClientSystem clients[] = {
+        {"Windows", {1, "aes256-sha1-modp1024,aes128-sha1-modp1024,3des-sha1-modp1024",
+                     "aes256-sha1,aes128-sha1,3des-sha1"},
+         "IKE:AES_CBC_256/HMAC_SHA1_96/PRF_HMAC_SHA1/MODP_1024", "ESP:AES_CBC_256/HMAC_SHA1_96"},
+        {"macOS and iOS", {1, "aes256-sha256-modp2048,aes256-sha1-modp2048,aes128-sha1-modp1024",
+                           "aes256-sha1,aes128-sha1,3des-sha1"},
+         "IKE:AES_CBC_256/HMAC_SHA2_256_128/PRF_HMAC_SHA2_256/MODP_2048",
+         "ESP:AES_CBC_256/HMAC_SHA1_96"},
+        {"Android", {1, "aes128-sha1-modp1024,3des-sha1-modp1024", "aes128-sha1,3des-sha1"},
+         "IKE:AES_CBC_128/HMAC_SHA1_96/PRF_HMAC_SHA1/MODP_1024", "ESP:AES_CBC_128/HMAC_SHA1_96"},
+        {"an old client", {1, "3des-sha1-modp1024", "3des-sha1"},
+         "IKE:3DES_CBC/HMAC_SHA1_96/PRF_HMAC_SHA1/MODP_1024", "ESP:3DES_CBC/HMAC_SHA1_96"},
+        {"an IKEv2 client", {2, "aes256-sha256-modp2048", "aes256-sha256"},
+         "IKE:AES_CBC_256/HMAC_SHA2_256_128/PRF_HMAC_SHA2_256/MODP_2048",
+         "ESP:AES_CBC_256/HMAC_SHA2_256_128"},
+    };
+    for (const ClientSystem &system : clients) {
+        SCOPED_TRACE(system.name);
+        const std::size_t serverBefore = serverCharonLog().size();
+        ASSERT_EQ(client->startCharon(imported.sharedSecret, system.offer), "");
+        const auto initiated = client->initiateIpsec(20);
+        const std::string sas = client->ipsecSas();
+        const std::string log = client->charonLog();
+        // What the server's charon said of this client.
+        const std::string serverLog = serverCharonLog().substr(serverBefore);
+        EXPECT_TRUE(holds(sas, "ESTABLISHED")) << sas << initiated.out << log;
+        EXPECT_TRUE(holds(sas, system.offer.ikeVersion == 1 ? "IKEv1" : "IKEv2")) << sas;
+        EXPECT_TRUE(holds(log, std::string("selected proposal: ") + system.ikeChosen)) << log;
+        EXPECT_TRUE(holds(log, "IKE_SA server[1] established between 10.77.0.2")) << log;
+        EXPECT_TRUE(std::regex_search(
+            serverLog, std::regex(R"(IKE_SA l2tp-psk\[\d+\] established between 10\.77\.0\.1)")))
+            << serverLog;
 
-    const auto initiated = client->initiateIpsec(20);
-    const std::string sas = client->ipsecSas();
-    EXPECT_TRUE(holds(sas, "ESTABLISHED")) << sas << initiated.out << client->charonLog();
-    EXPECT_TRUE(holds(sas, "IKEv1")) << sas;
-    EXPECT_TRUE(holds(client->charonLog(), "IKE_SA server[1] established between 10.77.0.2"))
-        << client->charonLog();
-    EXPECT_TRUE(holds(serverCharonLog(), "IKE_SA l2tp-psk[1] established between 10.77.0.1"))
-        << serverCharonLog();
-
-    // Quick mode agreed; only the kernel may refuse the ESP SAs.
-    const std::string log = client->charonLog();
-    if (holds(sas, "INSTALLED")) {
-        std::cout << "[   INFO   ] CHILD SA installed: this kernel has ESP\n";
-    } else {
-        EXPECT_TRUE(holds(log, "selected proposal: ESP:")) << log;
-        const bool kernelLacksEsp = holds(log, "unable to install inbound and outbound IPsec SA") &&
-                                    holds(log, "Protocol not supported");
-        ASSERT_TRUE(kernelLacksEsp) << "CHILD SA failed for another reason\n" << log;
-        std::cout << "[   INFO   ] IKE SA established; CHILD SA negotiated but not installed: "
-                     "this kernel lacks ESP (xfrm)\n";
+        // The ESP SAs are agreed too; only the kernel may refuse to install them, on
+        // whichever side installs first (the IKEv1 initiator, the IKEv2 responder).
+        const std::string both = log + serverLog;
+        EXPECT_TRUE(holds(both, std::string("selected proposal: ") + system.espChosen)) << both;
+        if (holds(sas, "INSTALLED")) {
+            std::cout << "[   INFO   ] " << system.name << ": CHILD SA installed (ESP)\n";
+        } else {
+            // The kernel answers for ESP, or for the cipher it would take.
+            const bool kernelLacksEsp =
+                holds(both, "unable to install inbound and outbound IPsec SA") &&
+                holds(both, "received netlink error");
+            EXPECT_TRUE(kernelLacksEsp) << "CHILD SA failed for another reason\n" << both;
+            std::cout << "[   INFO   ] " << system.name
+                      << ": IKE SA established; CHILD SA agreed but not installed: this "
+                         "kernel lacks ESP (xfrm)\n";
+        }
+        client->stopEngines();
     }
 }
 

@@ -21,9 +21,6 @@ using simtest::runProgram;
 namespace {
 
 constexpr const char *kIp = "/usr/sbin/ip";
-// What the built-in L2TP clients of today's systems ask for.
-constexpr const char *kIkeProposals = "aes256-sha256-modp2048,aes128-sha1-modp2048";
-constexpr const char *kEspProposals = "aes256-sha256,aes128-sha1";
 
 std::string hex(const std::string &bytes)
 {
@@ -117,7 +114,7 @@ std::string ClientNamespace::charonUri() const
     return "unix://" + (m_dir.path() / "charon.vici").string();
 }
 
-std::string ClientNamespace::startCharon(const std::string &presharedKey)
+std::string ClientNamespace::startCharon(const std::string &presharedKey, const IpsecOffer &offer)
 {
     const fs::path dir = m_dir.path();
     testsupport::writeFile(dir / "strongswan.conf",
@@ -138,10 +135,10 @@ std::string ClientNamespace::startCharon(const std::string &presharedKey)
     testsupport::writeFile(dir / "swanctl.conf",
                            std::string("connections {\n"
                                        "  server {\n"
-                                       "    version = 1\n"
-                                       "    aggressive = no\n"
-                                       "    remote_addrs = ") + kServerAddress + "\n"
-                           "    proposals = " + kIkeProposals + "\n"
+                                       "    version = ") + std::to_string(offer.ikeVersion) + "\n"
+                           "    aggressive = no\n"
+                                       "    remote_addrs = " + kServerAddress + "\n"
+                           "    proposals = " + offer.ikeProposals + "\n"
                            "    local {\n"
                            "      auth = psk\n"
                            "    }\n"
@@ -153,7 +150,7 @@ std::string ClientNamespace::startCharon(const std::string &presharedKey)
                            "        mode = transport\n"
                            "        local_ts = dynamic[udp]\n"
                            "        remote_ts = dynamic[udp/1701]\n"
-                           "        esp_proposals = " + kEspProposals + "\n"
+                           "        esp_proposals = " + offer.espProposals + "\n"
                            "      }\n"
                            "    }\n"
                            "  }\n"
@@ -163,6 +160,9 @@ std::string ClientNamespace::startCharon(const std::string &presharedKey)
                            "    secret = " + hex(presharedKey) + "\n"
                            "  }\n"
                            "}\n");
+    // Each start's log on its own.
+    std::error_code error;
+    fs::remove(dir / "charon.log", error);
     m_charon = spawn({vpn::engines::kCharon}, dir / "charon.out",
                      "STRONGSWAN_CONF=" + (dir / "strongswan.conf").string());
     if (m_charon < 0)

@@ -9,6 +9,14 @@
 
 namespace systemtest {
 
+/// What a client's IPsec layer offers: the IKE version and its proposals.
+struct IpsecOffer
+{
+    int ikeVersion = 1;
+    std::string ikeProposals = "aes256-sha256-modp2048,aes128-sha1-modp2048";
+    std::string espProposals = "aes256-sha256,aes128-sha1";
+};
+
 /// A VPN client's machine: a network namespace joined to the test's own (the
 /// server's) by a veth pair, 10.77.0.2 on the client's end and 10.77.0.1 on the
 /// server's, seen by no one else. The client's engines (charon for the IPsec layer of
@@ -28,9 +36,9 @@ public:
     /// "" when the namespace and its wire are up, else why not.
     const std::string &problem() const { return m_problem; }
 
-    /// The IPsec layer of a built-in L2TP client: IKEv1 main mode with this
-    /// pre-shared key, ESP transport mode for UDP port 1701. "" or why not.
-    std::string startCharon(const std::string &presharedKey);
+    /// The IPsec layer of a built-in L2TP client: IKEv1 main mode (or IKEv2) with
+    /// this pre-shared key, ESP transport mode for UDP port 1701. "" or why not.
+    std::string startCharon(const std::string &presharedKey, const IpsecOffer &offer = {});
     /// Brings the IPsec connection up, waiting at most that long.
     simtest::RunResult initiateIpsec(int timeoutSeconds);
     /// swanctl's list of the client's SAs, and the client charon's log.

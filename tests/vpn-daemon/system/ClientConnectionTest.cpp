@@ -174,33 +174,34 @@ TEST_F(ClientOfTheRealServer, AnL2tpClientOpensTunnelAndSession)
 {
     ASSERT_EQ(client->startXl2tpd(imported.account, imported.password), "");
 
-    // The client's xl2tpd dials at once; each side starts its pppd when the session
-    // is up, which without the kernel's PPP says so and ends (whichever side's ends
-    // first, the other's is stopped by the hang-up).
+    // The client's xl2tpd dials at once; each side starts its pppd once the session
+    // is up. Without the kernel's PPP a pppd says so and ends, and the hang-up stops
+    // the other side's, which may go before it had its say.
     const bool noPpp = !std::filesystem::exists("/dev/ppp");
-    const auto ended = [&] {
-        const char *mark = noPpp ? "/dev/ppp" : "Call established with";
-        return holds(client->xl2tpdOutput(), mark) && holds(engineLog(), mark);
+    const auto settled = [&] {
+        const std::string clientSide = client->xl2tpdOutput();
+        const std::string serverSide = engineLog();
+        return holds(clientSide, "start_pppd") && holds(serverSide, "start_pppd") &&
+               (!noPpp || holds(clientSide + serverSide, "/dev/ppp"));
     };
-    for (int i = 0; i < 200 && !ended(); ++i)
+    for (int i = 0; i < 200 && !settled(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(ended()) << client->xl2tpdOutput() << "\n---- server\n" << engineLog();
     const std::string clientSide = client->xl2tpdOutput();
     const std::string serverSide = engineLog();
+    EXPECT_TRUE(settled()) << clientSide << "\n---- server\n" << serverSide;
     EXPECT_TRUE(holds(clientSide, "Connection established to 10.77.0.1, 1701.")) << clientSide;
     EXPECT_TRUE(holds(clientSide, "Call established with 10.77.0.1")) << clientSide;
     EXPECT_TRUE(holds(serverSide, "Connection established to 10.77.0.2, 1701.")) << serverSide;
     EXPECT_TRUE(holds(serverSide, "Call established with 10.77.0.2")) << serverSide;
-    // The server's pppd got vpnd's options: the first address of the pool for the client.
+    // The server's pppd got vpnd's options.
     EXPECT_TRUE(holds(serverSide, "\"/var/run/vpnd/options.xl2tpd\"")) << serverSide;
 
     if (!noPpp) {
         std::cout << "[   INFO   ] L2TP tunnel and session established; this machine has "
                      "/dev/ppp, so pppd went on to negotiate\n";
     } else {
-        // Beneath the session pppd needs the kernel's PPP, and says so on both sides.
-        EXPECT_TRUE(holds(clientSide, "/dev/ppp")) << clientSide;
-        EXPECT_TRUE(holds(serverSide, "/dev/ppp")) << serverSide;
+        EXPECT_TRUE(holds(clientSide + serverSide, "You need to create the /dev/ppp device node"))
+            << clientSide << serverSide;
         std::cout << "[   INFO   ] L2TP tunnel and session established; pppd then stopped: "
                      "this kernel has no /dev/ppp\n";
     }

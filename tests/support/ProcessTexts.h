@@ -18,7 +18,8 @@ inline std::string processTexts()
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        all += readFile(entry.path() / "cmdline") + "\n" + readFile(entry.path() / "environ") + "\n";
+        all +=
+            readFile(entry.path() / "cmdline") + "\n" + readFile(entry.path() / "environ") + "\n";
     }
     return all;
 }

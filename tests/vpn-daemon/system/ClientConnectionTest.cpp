@@ -44,10 +44,10 @@ protected:
         client = std::make_unique<ClientNamespace>();
         ASSERT_EQ(client->problem(), "");
 
-        const auto set = tarnwick({"set", "--l2tp", "on", "--l2tp-range", "10.20.0.10",
-                                   "10.20.0.50", "--pptp", "off", "--dns", "10.20.0.1",
-                                   "--secret-stdin"},
-                                  "the server's shared secret\n");
+        const auto set =
+            tarnwick({"set", "--l2tp", "on", "--l2tp-range", "10.20.0.10", "10.20.0.50", "--pptp",
+                      "off", "--dns", "10.20.0.1", "--secret-stdin"},
+                     "the server's shared secret\n");
         ASSERT_EQ(set.exitCode, 0) << set.err;
         ASSERT_EQ(tarnwick({"users", "add"}).exitCode, 0);
         ASSERT_EQ(tarnwick({"id", "generate"}).exitCode, 0);
@@ -55,13 +55,13 @@ protected:
         ASSERT_EQ(started.exitCode, 0) << started.err << systemtest::daemonLog();
 
         const std::string exported = (home.path() / "clients").string();
-        const auto written = tarnwick({"export", "--all", "-o", exported, "--server",
-                                       ClientNamespace::kServerAddress});
+        const auto written = tarnwick(
+            {"export", "--all", "-o", exported, "--server", ClientNamespace::kServerAddress});
         ASSERT_EQ(written.exitCode, 0) << written.err;
         const auto id = tarnwick({"id", "show"});
         ASSERT_EQ(id.exitCode, 0) << id.err;
-        const auto listing = pellory({"import", exported + ".txt", "--id-stdin", "--secrets"},
-                                     id.out);
+        const auto listing =
+            pellory({"import", exported + ".txt", "--id-stdin", "--secrets"}, id.out);
         ASSERT_EQ(listing.exitCode, 0) << listing.err;
         ASSERT_EQ(listed(listing.out, "Server address"), ClientNamespace::kServerAddress)
             << listing.out;
@@ -105,18 +105,26 @@ TEST_F(ClientOfTheRealServer, TheImportedSharedSecretEstablishesTheIkeSaForToday
     EXPECT_EQ(imported.sharedSecret, "the server's shared secret");
     // What the built-in clients offer first (Windows and Android in DH group 2 only).
     const ClientSystem clients[] = {
-        {"Windows", {1, "aes256-sha1-modp1024,aes128-sha1-modp1024,3des-sha1-modp1024",
-                     "aes256-sha1,aes128-sha1,3des-sha1"},
-         "IKE:AES_CBC_256/HMAC_SHA1_96/PRF_HMAC_SHA1/MODP_1024", "ESP:AES_CBC_256/HMAC_SHA1_96"},
-        {"macOS and iOS", {1, "aes256-sha256-modp2048,aes256-sha1-modp2048,aes128-sha1-modp1024",
-                           "aes256-sha1,aes128-sha1,3des-sha1"},
+        {"Windows",
+         {1, "aes256-sha1-modp1024,aes128-sha1-modp1024,3des-sha1-modp1024",
+          "aes256-sha1,aes128-sha1,3des-sha1"},
+         "IKE:AES_CBC_256/HMAC_SHA1_96/PRF_HMAC_SHA1/MODP_1024",
+         "ESP:AES_CBC_256/HMAC_SHA1_96"},
+        {"macOS and iOS",
+         {1, "aes256-sha256-modp2048,aes256-sha1-modp2048,aes128-sha1-modp1024",
+          "aes256-sha1,aes128-sha1,3des-sha1"},
          "IKE:AES_CBC_256/HMAC_SHA2_256_128/PRF_HMAC_SHA2_256/MODP_2048",
          "ESP:AES_CBC_256/HMAC_SHA1_96"},
-        {"Android", {1, "aes128-sha1-modp1024,3des-sha1-modp1024", "aes128-sha1,3des-sha1"},
-         "IKE:AES_CBC_128/HMAC_SHA1_96/PRF_HMAC_SHA1/MODP_1024", "ESP:AES_CBC_128/HMAC_SHA1_96"},
-        {"an old client", {1, "3des-sha1-modp1024", "3des-sha1"},
-         "IKE:3DES_CBC/HMAC_SHA1_96/PRF_HMAC_SHA1/MODP_1024", "ESP:3DES_CBC/HMAC_SHA1_96"},
-        {"an IKEv2 client", {2, "aes256-sha256-modp2048", "aes256-sha256"},
+        {"Android",
+         {1, "aes128-sha1-modp1024,3des-sha1-modp1024", "aes128-sha1,3des-sha1"},
+         "IKE:AES_CBC_128/HMAC_SHA1_96/PRF_HMAC_SHA1/MODP_1024",
+         "ESP:AES_CBC_128/HMAC_SHA1_96"},
+        {"an old client",
+         {1, "3des-sha1-modp1024", "3des-sha1"},
+         "IKE:3DES_CBC/HMAC_SHA1_96/PRF_HMAC_SHA1/MODP_1024",
+         "ESP:3DES_CBC/HMAC_SHA1_96"},
+        {"an IKEv2 client",
+         {2, "aes256-sha256-modp2048", "aes256-sha256"},
          "IKE:AES_CBC_256/HMAC_SHA2_256_128/PRF_HMAC_SHA2_256/MODP_2048",
          "ESP:AES_CBC_256/HMAC_SHA2_256_128"},
     };

@@ -11,7 +11,8 @@ namespace {
 
 using systemtest::RealRootTest;
 
-constexpr const char *kLocal = "10.20.0.9"; // the server's end: the L2TP pool's first address less one
+constexpr const char *kLocal =
+    "10.20.0.9"; // the server's end: the L2TP pool's first address less one
 constexpr const char *kRemote = "10.20.0.10";
 
 class ClientLinkOnTheRealRoot : public RealRootTest
@@ -70,28 +71,29 @@ TEST_F(ClientLinkOnTheRealRoot, TheAgentCountsAndListsALinkFromUpToDown)
 
     const std::string log = systemtest::daemonLog();
     for (const std::string &line :
-         {std::string("\tIncoming call... Address given to client = ") + kRemote, " : CHAP peer authentication succeeded for " + account,
+         {std::string("\tIncoming call... Address given to client = ") + kRemote,
+          " : CHAP peer authentication succeeded for " + account,
           std::string(" : L2TP connection established.")}) {
         EXPECT_TRUE(holds(log, line)) << line << "\n" << log;
     }
     EXPECT_EQ(systemtest::linesOutOfFormat(log), std::vector<std::string>{}) << log;
     const auto routes = simtest::runProgram({"/usr/sbin/vpnd", "--routes"});
-    EXPECT_TRUE(std::regex_search(routes.out, std::regex(std::string("default +") + kRemote +
-                                                         " +\\S+ +ppp0\n")))
+    EXPECT_TRUE(std::regex_search(
+        routes.out, std::regex(std::string("default +") + kRemote + " +\\S+ +ppp0\n")))
         << routes.out;
     EXPECT_EQ(brisken("status").out, "1\n");
     const auto listed = brisken("connections");
-    EXPECT_TRUE(std::regex_match(listed.out,
-                                 std::regex(account + R"( \| 10\.20\.0\.10 \| L2TP \| )"
-                                                      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\n)")))
+    EXPECT_TRUE(
+        std::regex_match(listed.out, std::regex(account + R"( \| 10\.20\.0\.10 \| L2TP \| )"
+                                                          R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\n)")))
         << listed.out << listed.err;
 
     // pppd ends the link: its interface goes, then it runs ip-down.
     ASSERT_EQ(simtest::runProgram({kIp, "link", "del", "ppp0"}).exitCode, 0);
     const auto down = pppdRuns("/etc/ppp/ip-down");
     ASSERT_EQ(down.exitCode, 0) << down.out << down.err;
-    EXPECT_TRUE(holds(systemtest::daemonLog(), std::string("\t   --> Client with address = ") + kRemote +
-                                                " has hungup"))
+    EXPECT_TRUE(holds(systemtest::daemonLog(),
+                      std::string("\t   --> Client with address = ") + kRemote + " has hungup"))
         << systemtest::daemonLog();
     EXPECT_EQ(brisken("status").out, "on\n");
     EXPECT_EQ(brisken("connections").out, "");

@@ -31,6 +31,17 @@ std::string hex(const std::string &bytes)
     return out.str();
 }
 
+// The text with each placeholder replaced by its value.
+std::string filled(std::string text, const std::vector<std::pair<std::string, std::string>> &values)
+{
+    for (const auto &[placeholder, value] : values) {
+        for (auto at = text.find(placeholder); at != std::string::npos;
+             at = text.find(placeholder, at + value.size()))
+            text.replace(at, placeholder.size(), value);
+    }
+    return text;
+}
+
 void stopProcess(pid_t &pid)
 {
     if (pid <= 0)
@@ -82,7 +93,12 @@ pid_t ClientNamespace::spawn(std::vector<std::string> command, const fs::path &o
                              const std::string &environment)
 {
     // In the namespace, over a /run of the client's own.
-    std::vector<std::string> wrapped{kIp, "netns", "exec", m_name, "/bin/sh", "-c",
+    std::vector<std::string> wrapped{kIp,
+                                     "netns",
+                                     "exec",
+                                     m_name,
+                                     "/bin/sh",
+                                     "-c",
                                      "mount --bind \"$0\" /run && exec \"$@\"",
                                      (m_dir.path() / "run").string()};
     wrapped.insert(wrapped.end(), command.begin(), command.end());
@@ -117,49 +133,58 @@ std::string ClientNamespace::charonUri() const
 std::string ClientNamespace::startCharon(const std::string &presharedKey, const IpsecOffer &offer)
 {
     const fs::path dir = m_dir.path();
-    testsupport::writeFile(dir / "strongswan.conf",
-                           "charon {\n"
-                           "  plugins {\n"
-                           "    vici {\n"
-                           "      socket = " + charonUri() + "\n"
-                           "    }\n"
-                           "  }\n"
-                           "  filelog {\n"
-                           "    client {\n"
-                           "      path = " + (dir / "charon.log").string() + "\n"
-                           "      default = 1\n"
-                           "      flush_line = yes\n"
-                           "    }\n"
-                           "  }\n"
-                           "}\n");
+    testsupport::writeFile(
+        dir / "strongswan.conf",
+        filled(R"(charon {
+  plugins {
+    vici {
+      socket = @URI@
+    }
+  }
+  filelog {
+    client {
+      path = @LOG@
+      default = 1
+      flush_line = yes
+    }
+  }
+}
+)",
+               {{"@URI@", charonUri()}, {"@LOG@", (dir / "charon.log").string()}}));
     testsupport::writeFile(dir / "swanctl.conf",
-                           std::string("connections {\n"
-                                       "  server {\n"
-                                       "    version = ") + std::to_string(offer.ikeVersion) + "\n"
-                           "    aggressive = no\n"
-                                       "    remote_addrs = " + kServerAddress + "\n"
-                           "    proposals = " + offer.ikeProposals + "\n"
-                           "    local {\n"
-                           "      auth = psk\n"
-                           "    }\n"
-                           "    remote {\n"
-                           "      auth = psk\n"
-                           "    }\n"
-                           "    children {\n"
-                           "      l2tp {\n"
-                           "        mode = transport\n"
-                           "        local_ts = dynamic[udp]\n"
-                           "        remote_ts = dynamic[udp/1701]\n"
-                           "        esp_proposals = " + offer.espProposals + "\n"
-                           "      }\n"
-                           "    }\n"
-                           "  }\n"
-                           "}\n"
-                           "secrets {\n"
-                           "  ike-server {\n"
-                           "    secret = " + hex(presharedKey) + "\n"
-                           "  }\n"
-                           "}\n");
+                           filled(R"(connections {
+  server {
+    version = @VERSION@
+    aggressive = no
+    remote_addrs = @SERVER@
+    proposals = @IKE@
+    local {
+      auth = psk
+    }
+    remote {
+      auth = psk
+    }
+    children {
+      l2tp {
+        mode = transport
+        local_ts = dynamic[udp]
+        remote_ts = dynamic[udp/1701]
+        esp_proposals = @ESP@
+      }
+    }
+  }
+}
+secrets {
+  ike-server {
+    secret = @PSK@
+  }
+}
+)",
+                                  {{"@VERSION@", std::to_string(offer.ikeVersion)},
+                                   {"@SERVER@", kServerAddress},
+                                   {"@IKE@", offer.ikeProposals},
+                                   {"@ESP@", offer.espProposals},
+                                   {"@PSK@", hex(presharedKey)}}));
     // Each start's log on its own.
     std::error_code error;
     fs::remove(dir / "charon.log", error);
@@ -169,8 +194,8 @@ std::string ClientNamespace::startCharon(const std::string &presharedKey, const 
         return "cannot start the client's charon";
     bool listening = false;
     for (int i = 0; i < 200 && !listening; ++i) {
-        listening = runProgram({vpn::engines::kSwanctl, "--stats", "--uri", charonUri()})
-                        .exitCode == 0;
+        listening =
+            runProgram({vpn::engines::kSwanctl, "--stats", "--uri", charonUri()}).exitCode == 0;
         if (!listening)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -205,21 +230,29 @@ std::string ClientNamespace::charonLog() const
 std::string ClientNamespace::startXl2tpd(const std::string &account, const std::string &password)
 {
     const fs::path dir = m_dir.path();
-    testsupport::writeFile(dir / "xl2tpd.conf", std::string("[lac server]\n"
-                                                            "lns = ") + kServerAddress + "\n"
-                           "require authentication = no\n"
-                           "name = " + account + "\n"
-                           "length bit = yes\n"
-                           "autodial = yes\n"
-                           "redial = no\n"
-                           "pppoptfile = " + (dir / "options.l2tp").string() + "\n");
+    testsupport::writeFile(dir / "xl2tpd.conf",
+                           filled(R"([lac server]
+lns = @SERVER@
+require authentication = no
+name = @ACCOUNT@
+length bit = yes
+autodial = yes
+redial = no
+pppoptfile = @OPTIONS@
+)",
+                                  {{"@SERVER@", kServerAddress},
+                                   {"@ACCOUNT@", account},
+                                   {"@OPTIONS@", (dir / "options.l2tp").string()}}));
     // What a built-in client's PPP layer does: MS-CHAPv2 as the account.
-    testsupport::writeFile(dir / "options.l2tp", "noauth\n"
-                                                 "refuse-pap\n"
-                                                 "refuse-chap\n"
-                                                 "refuse-mschap\n"
-                                                 "name " + account + "\n"
-                                                 "password " + password + "\n");
+    testsupport::writeFile(dir / "options.l2tp",
+                           filled(R"(noauth
+refuse-pap
+refuse-chap
+refuse-mschap
+name @ACCOUNT@
+password @PASSWORD@
+)",
+                                  {{"@ACCOUNT@", account}, {"@PASSWORD@", password}}));
     ::chmod((dir / "options.l2tp").c_str(), 0600);
     m_xl2tpd = spawn({vpn::engines::kXl2tpd, "-D", "-c", (dir / "xl2tpd.conf").string(), "-p",
                       (dir / "xl2tpd.pid").string(), "-C", (dir / "l2tp-control").string()},

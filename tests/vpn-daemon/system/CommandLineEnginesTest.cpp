@@ -41,7 +41,10 @@ struct Services
 TEST_F(TarnwickOnTheRealRoot, StartStatusAndStopDriveTheEnginesOfTheEnabledServices)
 {
     const Services table[] = {
-        {"on", "on", {"vpnd", "charon", "xl2tpd", "pptpd"}, {"com.apple.ppp.l2tp", "com.apple.ppp.pptp"}},
+        {"on",
+         "on",
+         {"vpnd", "charon", "xl2tpd", "pptpd"},
+         {"com.apple.ppp.l2tp", "com.apple.ppp.pptp"}},
         {"on", "off", {"vpnd", "charon", "xl2tpd"}, {"com.apple.ppp.l2tp"}},
         {"off", "on", {"vpnd", "pptpd"}, {"com.apple.ppp.pptp"}},
     };
@@ -102,8 +105,8 @@ TEST_F(TarnwickOnTheRealRoot, StartStatusAndStopDriveTheEnginesOfTheEnabledServi
 struct Refusal
 {
     const char *name;
-    const char *removed;     ///< the installed file taken away after the save
-    const char *logged;      ///< what the log says why
+    const char *removed; ///< the installed file taken away after the save
+    const char *logged;  ///< what the log says why
 };
 
 TEST_F(TarnwickOnTheRealRoot, ARefusedStartSaysWhyInTheLogAndStartsNothing)

@@ -47,8 +47,8 @@ std::string mountOverlay(const fs::path &folder, const fs::path &scratch, const 
     std::error_code error;
     fs::create_directories(upper, error);
     fs::create_directories(work, error);
-    const std::string options = "lowerdir=" + folder.string() + ",upperdir=" + upper.string() +
-                                ",workdir=" + work.string();
+    const std::string options =
+        "lowerdir=" + folder.string() + ",upperdir=" + upper.string() + ",workdir=" + work.string();
     if (::mount("overlay", folder.c_str(), "overlay", 0, options.c_str()) != 0)
         return failed("overlay on " + folder.string());
     return {};
@@ -78,9 +78,10 @@ std::string setUp(const fs::path &scratch, const fs::path &builtVpnd)
         return failed("making the mounts private");
     if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
         return failed("a /proc of the namespace");
-    for (const auto &why : {mountTmpfs(scratch.c_str(), "0700"), mountOverlay("/etc", scratch, "etc"),
-                            mountOverlay("/usr/sbin", scratch, "sbin"), mountTmpfs("/run", "0755"),
-                            mountTmpfs("/var/log", "0755"), bringLoopbackUp()}) {
+    for (const auto &why :
+         {mountTmpfs(scratch.c_str(), "0700"), mountOverlay("/etc", scratch, "etc"),
+          mountOverlay("/usr/sbin", scratch, "sbin"), mountTmpfs("/run", "0755"),
+          mountTmpfs("/var/log", "0755"), bringLoopbackUp()}) {
         if (!why.empty())
             return why;
     }

@@ -27,9 +27,9 @@ protected:
     {
         if (!inside())
             GTEST_SKIP() << whyNotInside();
-        for (const char *program : {vpn::engines::kCharon, vpn::engines::kSwanctl,
-                                    vpn::engines::kXl2tpd, vpn::engines::kPptpd,
-                                    vpn::engines::kPppd, vpn::engines::kNft, kIp}) {
+        for (const char *program :
+             {vpn::engines::kCharon, vpn::engines::kSwanctl, vpn::engines::kXl2tpd,
+              vpn::engines::kPptpd, vpn::engines::kPppd, vpn::engines::kNft, kIp}) {
             if (::access(program, X_OK) != 0)
                 GTEST_SKIP() << program << " is missing: run scripts/setup-debian.sh";
         }
@@ -50,8 +50,8 @@ protected:
             return;
         simtest::runProgram({"/usr/sbin/vpnd", "--stop"}, {}, std::chrono::seconds(60));
         std::error_code error;
-        for (const char *installed : {"/etc/vpnd", "/etc/ppp/users.plist", "/etc/ppp/chap-secrets",
-                                      "/var/log/ppp"})
+        for (const char *installed :
+             {"/etc/vpnd", "/etc/ppp/users.plist", "/etc/ppp/chap-secrets", "/var/log/ppp"})
             std::filesystem::remove_all(installed, error);
     }
 

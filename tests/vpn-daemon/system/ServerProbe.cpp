@@ -69,8 +69,8 @@ std::vector<std::string> serverLeftovers()
         if (fs::exists(fs::symlink_status(path, error)))
             left.push_back("file " + path);
     }
-    const auto table = simtest::runProgram({vpn::engines::kNft, "list", "table", "ip",
-                                            vpn::vpnd::EngineConfigRenderer::kNatTable});
+    const auto table = simtest::runProgram(
+        {vpn::engines::kNft, "list", "table", "ip", vpn::vpnd::EngineConfigRenderer::kNatTable});
     if (table.exitCode == 0)
         left.push_back("nftables table ip " +
                        std::string(vpn::vpnd::EngineConfigRenderer::kNatTable));
@@ -94,7 +94,8 @@ std::vector<std::string> linesOutOfFormat(const std::string &log)
                                    R"(#Fields: date time s-comment)");
     static const std::regex daemonLine(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \S+\t\S.*)");
     // pppd's lines, from the link hooks: "Sat Dec  3 09:05:00 2011 : text".
-    static const std::regex pppLine(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ \d]\d \d\d:\d\d:\d\d \d{4} : .+)");
+    static const std::regex pppLine(
+        R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ \d]\d \d\d:\d\d:\d\d \d{4} : .+)");
     std::vector<std::string> wrong;
     std::istringstream lines(log);
     std::string line;

@@ -40,9 +40,8 @@ protected:
 
     bool tickUntil(const char *title)
     {
-        return sandbox.tickUntil(title, [] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        });
+        return sandbox.tickUntil(
+            title, [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
     }
 
     ConfiguratorSandbox sandbox;

@@ -31,12 +31,12 @@ bool listens(const std::string &table, unsigned port, bool tcp)
 
 bool listensOnUdp(unsigned port, const std::string &procNet)
 {
-    return listens(procNet + "/udp", port, false);
+    return listens(procNet + "/udp", port, false) || listens(procNet + "/udp6", port, false);
 }
 
 bool listensOnTcp(unsigned port, const std::string &procNet)
 {
-    return listens(procNet + "/tcp", port, true);
+    return listens(procNet + "/tcp", port, true) || listens(procNet + "/tcp6", port, true);
 }
 
 } // namespace vpn

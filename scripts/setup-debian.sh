@@ -26,11 +26,25 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -q
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Debian starts the engines' own services once they are installed; vpnd runs the
+# engines itself and needs their ports. Those this run installed are stopped and
+# disabled again (on machines that run systemd; what was there before stays).
+if ((${#missing[@]})) && [ -d /run/systemd/system ]; then
+  for pair in xl2tpd:xl2tpd pptpd:pptpd strongswan-charon:strongswan-starter; do
+    package=${pair%%:*} unit=${pair#*:}
+    if [[ " ${missing[*]} " == *" $package "* ]] && systemctl is-enabled --quiet "$unit" 2>/dev/null; then
+      "${sudo_cmd[@]}" systemctl disable --now "$unit"
+      echo "vpnd runs the engine of $package itself: disabled $unit.service"
+    fi
+  done
 fi

@@ -270,6 +270,38 @@ private:
     bool m_folderMade = false;
 };
 
+/// The first port the active services need that another program holds, said for
+/// the administrator ("" when all are free). The distribution's own services of the
+/// engines start by themselves once installed, and an engine of ours that cannot
+/// bind its port would serve nobody.
+std::string takenPort(const ServerConfig &server)
+{
+    struct Port
+    {
+        bool tcp;
+        unsigned number;
+        const char *protocol;
+        const char *service; ///< the Debian service that would hold it
+    };
+    std::vector<Port> needed;
+    if (server.findByLabel("L2TP")) {
+        needed.push_back({false, 500, "IKE", "strongswan-starter"});
+        needed.push_back({false, 4500, "IKE", "strongswan-starter"});
+        needed.push_back({false, 1701, "L2TP", "xl2tpd"});
+    }
+    if (server.findByLabel("PPTP"))
+        needed.push_back({true, 1723, "PPTP", "pptpd"});
+    for (const Port &port : needed) {
+        if (port.tcp ? vpn::listensOnTcp(port.number) : vpn::listensOnUdp(port.number)) {
+            return std::string(port.tcp ? "TCP" : "UDP") + " port " +
+                   std::to_string(port.number) + " (" + port.protocol +
+                   ") is in use by another program; vpnd runs the engines itself (on Debian: "
+                   "systemctl disable --now " + port.service + ")";
+        }
+    }
+    return {};
+}
+
 /// What a vpnd that ended without stopping (killed, or the machine's power) left:
 /// its runtime folder with the secrets, the pppd hooks, the NAT table and the
 /// forwarding it turned on. Its engines went with it (they die with their parent).
@@ -385,7 +417,11 @@ int startDaemon(const VpndPaths &paths, const std::string &program, const std::s
     }
     if (server.findByLabel("L2TP") && charonRuns())
         return refuse("another charon runs already (pid file " +
-                      std::string(vpn::engines::kCharonPidFile) + ")");
+                      std::string(vpn::engines::kCharonPidFile) +
+                      "); vpnd runs its own (on Debian: systemctl disable --now "
+                      "strongswan-starter)");
+    if (const std::string taken = takenPort(server); !taken.empty())
+        return refuse(taken);
 
     const EngineInput input{installed->server, installed->secrets,
                             server.findByLabel("L2TP") ? readSharedSecret(paths.keychain)

@@ -120,6 +120,11 @@ TEST(ListeningSockets, ALocalPortThatIsBoundOrListeningCounts)
     testsupport::writeFile(net.path() / "udp",
                            header + "   1: 00000000:06A5 00000000:0000 07 00000000:00000000\n"
                                     "   2: 0100007F:9C40 0A4D0001:01F4 01 00000000:00000000\n");
+    // An IPv6 socket counts too (0x1194 = 4500).
+    testsupport::writeFile(
+        net.path() / "udp6",
+        header + "   3: 00000000000000000000000000000000:1194 00000000000000000000000000000000:0000 "
+                 "07 00000000:00000000\n");
     testsupport::writeFile(net.path() / "tcp",
                            header + "   0: 00000000:06BB 00000000:0000 0A 00000000:00000000\n"
                                     "   1: 0100007F:D431 0100007F:0016 01 00000000:00000000\n");
@@ -132,6 +137,7 @@ TEST(ListeningSockets, ALocalPortThatIsBoundOrListeningCounts)
     const Case cases[] = {
         {false, 1701, true},  // bound UDP
         {false, 500, false},  // 500 is the remote end only
+        {false, 4500, true},  // bound over IPv6
         {true, 1723, true},   // TCP in LISTEN
         {true, 22, false},    // the remote end of a connection
         {true, 54321, false}, // a connected local end, not listening

@@ -6,6 +6,10 @@
 #include "RealRootTest.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -173,6 +177,64 @@ TEST_F(TarnwickOnTheRealRoot, WhatAKilledDaemonLeftGoesAtTheNextStopOrStart)
         // Forwarding back to what it was before the first start, not the crash's.
         const auto after = systemtest::serverLeftovers();
         EXPECT_TRUE(after.empty()) << ::testing::PrintToString(after);
+    }
+}
+
+/// A socket of the test's on a port, as a distribution's own engine service would hold
+/// it; closed when it goes.
+class HeldPort
+{
+public:
+    HeldPort(bool tcp, unsigned port)
+        : m_fd(::socket(AF_INET, (tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        m_held = m_fd >= 0 &&
+                 ::bind(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+                 (!tcp || ::listen(m_fd, 1) == 0);
+    }
+    ~HeldPort()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    HeldPort(const HeldPort &) = delete;
+    HeldPort &operator=(const HeldPort &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    int m_fd;
+    bool m_held = false;
+};
+
+TEST_F(TarnwickOnTheRealRoot, APortAnotherProgramHoldsIsNamedAndNothingStarts)
+{
+    struct Case
+    {
+        bool tcp;
+        unsigned port;
+        const char *said;
+    };
+    const Case cases[] = {
+        {false, 500, "UDP port 500 (IKE) is in use by another program"},
+        {false, 1701, "UDP port 1701 (L2TP) is in use by another program"},
+        {true, 1723, "TCP port 1723 (PPTP) is in use by another program"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.said);
+        saveServer("on", "on");
+        HeldPort holder(c.tcp, c.port);
+        ASSERT_TRUE(holder.held());
+
+        const auto started = tarnwick({"start"});
+        EXPECT_EQ(started.exitCode, 1) << started.out;
+        EXPECT_EQ(systemtest::serverProcesses(), std::multiset<std::string>{});
+        const std::string log = systemtest::daemonLog();
+        EXPECT_TRUE(holds(log, std::string("\tServer not started: ") + c.said)) << log;
+        EXPECT_TRUE(holds(log, "systemctl disable --now")) << log;
+        TearDown();
     }
 }
 

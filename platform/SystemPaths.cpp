@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 #include <utility>
 
 namespace vpn {
@@ -127,40 +128,38 @@ std::vector<std::string> SystemPaths::processNamesCommand()
     return {"/bin/ps", "-A", "-o", "ucomm="};
 }
 
-bool SystemPaths::usesInstalledDaemon() const
+std::string SystemPaths::daemonProgram(const std::string &helperDir)
 {
-    std::error_code error;
-    return !isSandboxed() && std::filesystem::exists(kInstalledDaemon, error);
+    namespace fs = std::filesystem;
+    const fs::path withProgram = (fs::path(helperDir) / ".." / "sbin" / "vpnd").lexically_normal();
+    if (::access(withProgram.c_str(), X_OK) == 0)
+        return withProgram.string();
+    for (const std::string_view installed : kInstalledDaemons) {
+        if (::access(std::string(installed).c_str(), X_OK) == 0)
+            return std::string(installed);
+    }
+    return helperDir + "/vpnd";
 }
 
 std::string SystemPaths::daemonStartCommand(const std::string &helperDir) const
 {
-    if (usesInstalledDaemon())
-        return std::string(kInstalledDaemon);
-    std::string command = shellQuote(helperDir + "/vpnd-simulator");
-    if (isSandboxed())
-        command = "VPN_SYSTEM_ROOT=" + shellQuote(m_root) + " " + command;
-    return command;
+    if (!isSandboxed())
+        return shellQuote(daemonProgram(helperDir));
+    return "VPN_SYSTEM_ROOT=" + shellQuote(m_root) + " " +
+           shellQuote(helperDir + "/vpnd-simulator");
 }
 
 std::string SystemPaths::daemonStopCommand(const std::string &helperDir) const
 {
     // vpnd --stop waits until the engines are gone, unlike a bare signal.
-    if (usesInstalledDaemon())
-        return std::string(kInstalledDaemon) + " --stop";
     return daemonStartCommand(helperDir) + " --stop";
 }
 
 std::vector<std::string> SystemPaths::activeConnectionsCommand(const std::string &helperDir) const
 {
-    if (usesInstalledDaemon())
-        return {std::string(kInstalledDaemon), "--routes"};
-    std::vector<std::string> command{helperDir + "/netstat-simulator", "-rn"};
-    if (isSandboxed()) {
-        command.push_back("--system-root");
-        command.push_back(m_root);
-    }
-    return command;
+    if (!isSandboxed())
+        return {daemonProgram(helperDir), "--routes"};
+    return {helperDir + "/netstat-simulator", "-rn", "--system-root", m_root};
 }
 
 std::string SystemPaths::helpPage(std::string_view program, const std::string &programDir)

@@ -60,25 +60,28 @@ public:
     /// engines on Linux; the running daemon holds a lock on it.
     static constexpr std::string_view kDaemonPidFile = "/var/run/vpnd.pid";
 
-    /// Where vpnd is installed on a real system.
-    static constexpr std::string_view kInstalledDaemon = "/usr/sbin/vpnd";
+    /// Where vpnd is looked for on a real system, after the one installed with the
+    /// running program: Debian's place and a source install's default.
+    static constexpr std::string_view kInstalledDaemons[] = {"/usr/sbin/vpnd",
+                                                             "/usr/local/sbin/vpnd"};
+
+    /// The vpnd that serves this real system root: the one installed with the
+    /// program in `helperDir` (PREFIX/sbin beside PREFIX/bin), else one in
+    /// `kInstalledDaemons`, else the one built beside the program. Never the
+    /// simulator: on a real system nothing may pretend to be the server.
+    static std::string daemonProgram(const std::string &helperDir);
 
     /// The start and stop commands of the VPN server daemon for this root, as shell
-    /// text: the installed vpnd on the real system, else the simulator from
-    /// `helperDir` (for a sandbox root the root rides on the command, so that it
-    /// survives sudo's cleaning of the environment).
+    /// text: vpnd on the real system, the simulator from `helperDir` on a sandbox root
+    /// (whose root rides on the command, so that it survives sudo's cleaning of the
+    /// environment).
     std::string daemonStartCommand(const std::string &helperDir) const;
     std::string daemonStopCommand(const std::string &helperDir) const;
 
     /// The program and arguments whose output lists one line per active VPN
     /// connection holding "default", "ppp" and, in its second column, the client's
-    /// address: `vpnd --routes` of the installed daemon, else the simulator's
-    /// netstat.
+    /// address: `vpnd --routes` on the real system, else the simulator's netstat.
     std::vector<std::string> activeConnectionsCommand(const std::string &helperDir) const;
-
-    /// Whether vpnd is installed (on the real system only; a sandbox always runs
-    /// the simulator).
-    bool usesInstalledDaemon() const;
 
     /// The program's help page shipped with the suite ("share/vpn-suite/help/NAME.html"
     /// beside the folder of the programs); "" when it is not there.

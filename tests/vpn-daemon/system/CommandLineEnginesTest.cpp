@@ -77,6 +77,10 @@ TEST_F(TarnwickOnTheRealRoot, StartStatusAndStopDriveTheEnginesOfTheEnabledServi
                 {vpn::engines::kSwanctl, "--list-conns", "--uri", "unix:///run/vpnd/charon.vici"});
             EXPECT_TRUE(holds(conns.out, "l2tp-psk")) << conns.out << conns.err;
             EXPECT_TRUE(holds(conns.out, "TRANSPORT")) << conns.out;
+            // swanctl loaded the key along with it.
+            const std::string engines = testsupport::readFile("/var/log/ppp/vpnd-engines.log");
+            EXPECT_TRUE(holds(engines, "loaded ike secret 'ike-l2tp'")) << engines;
+            EXPECT_TRUE(holds(engines, "loaded connection 'l2tp-psk'")) << engines;
         }
 
         const auto stopped = tarnwick({"stop"});

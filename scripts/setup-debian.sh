@@ -19,6 +19,8 @@ packages=(
   # and newer clients ask for
   strongswan-swanctl strongswan-charon libstrongswan-standard-plugins
   xl2tpd pptpd ppp nftables iproute2
+  # a PPTP client for the tests' client namespace
+  pptp-linux
 )
 
 missing=()

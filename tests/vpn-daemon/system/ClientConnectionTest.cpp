@@ -44,10 +44,10 @@ protected:
         client = std::make_unique<ClientNamespace>();
         ASSERT_EQ(client->problem(), "");
 
-        const auto set =
-            tarnwick({"set", "--l2tp", "on", "--l2tp-range", "10.20.0.10", "10.20.0.50", "--pptp",
-                      "off", "--dns", "10.20.0.1", "--secret-stdin"},
-                     "the server's shared secret\n");
+        const auto set = tarnwick({"set", "--l2tp", "on", "--l2tp-range", "10.20.0.10",
+                                   "10.20.0.50", "--pptp", "on", "--pptp-range", "10.21.0.10",
+                                   "10.21.0.50", "--dns", "10.20.0.1", "--secret-stdin"},
+                                  "the server's shared secret\n");
         ASSERT_EQ(set.exitCode, 0) << set.err;
         ASSERT_EQ(tarnwick({"users", "add"}).exitCode, 0);
         ASSERT_EQ(tarnwick({"id", "generate"}).exitCode, 0);
@@ -224,6 +224,31 @@ TEST_F(ClientOfTheRealServer, AnL2tpClientOpensTunnelAndSession)
     client->stopEngines();
     EXPECT_EQ(tarnwick({"status"}).out, "VPN ON\n");
     EXPECT_EQ(systemtest::serverProcesses().count("xl2tpd"), 1u);
+}
+
+TEST_F(ClientOfTheRealServer, APptpClientOpensTheControlConnectionAndACall)
+{
+    if (::access("/usr/sbin/pptp", X_OK) != 0)
+        GTEST_SKIP() << "/usr/sbin/pptp is missing: run scripts/setup-debian.sh";
+    ASSERT_EQ(client->startPptp(), "");
+
+    // pptpd starts a pppd for a call only once the control connection and the
+    // client's outgoing call are accepted; that pppd then needs the kernel's PPP.
+    const bool noPpp = !std::filesystem::exists("/dev/ppp");
+    const auto called = [&] {
+        return noPpp ? holds(engineLog(), "You need to create the /dev/ppp device node")
+                     : holds(testsupport::processTexts(),
+                             std::string("ipparam") + '\0' + ClientNamespace::kClientAddress);
+    };
+    for (int i = 0; i < 200 && !called(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(called()) << engineLog();
+    std::cout << (noPpp ? "[   INFO   ] PPTP control connection and call accepted; pppd then "
+                          "stopped: this kernel has no /dev/ppp\n"
+                        : "[   INFO   ] PPTP control connection and call accepted; pppd runs\n");
+    client->stopEngines();
+    EXPECT_EQ(tarnwick({"status"}).out, "VPN ON\n");
+    EXPECT_EQ(systemtest::serverProcesses().count("pptpd"), 1u);
 }
 
 } // namespace

@@ -21,6 +21,8 @@ using simtest::runProgram;
 namespace {
 
 constexpr const char *kIp = "/usr/sbin/ip";
+// Debian's pptp-linux.
+constexpr const char *kPptp = "/usr/sbin/pptp";
 
 std::string hex(const std::string &bytes)
 {
@@ -42,18 +44,18 @@ std::string filled(std::string text, const std::vector<std::pair<std::string, st
     return text;
 }
 
+// Stops the engine and whatever it started (its process group).
 void stopProcess(pid_t &pid)
 {
     if (pid <= 0)
         return;
-    ::kill(pid, SIGTERM);
+    ::kill(-pid, SIGTERM);
     int status = 0;
     for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (::kill(pid, 0) == 0) {
-        ::kill(pid, SIGKILL);
+    ::kill(-pid, SIGKILL);
+    if (::waitpid(pid, &status, WNOHANG) == 0)
         ::waitpid(pid, &status, 0);
-    }
     pid = -1;
 }
 
@@ -104,9 +106,12 @@ pid_t ClientNamespace::spawn(std::vector<std::string> command, const fs::path &o
     wrapped.insert(wrapped.end(), command.begin(), command.end());
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
+    if (child > 0)
+        ::setpgid(child, child); // also from here: no race with an early stop
     if (child != 0)
         return child;
-    // Goes with the test, should the test die first.
+    // A group of its own, stopped as one; goes with the test, should the test die first.
+    ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         ::_exit(127);
@@ -265,8 +270,20 @@ std::string ClientNamespace::xl2tpdOutput() const
     return testsupport::readFile(m_dir.path() / "xl2tpd.out");
 }
 
+std::string ClientNamespace::startPptp()
+{
+    // A PPTP client whose PPP layer has not begun to speak: its standard input stays
+    // open (pppd would be on the other end), so the call stays up.
+    m_pptp = spawn({"/bin/sh", "-c",
+                    std::string("sleep 60 | exec ") + kPptp + " " + kServerAddress +
+                        " --nolaunchpppd --loglevel 2"},
+                   m_dir.path() / "pptp.out", {});
+    return m_pptp < 0 ? "cannot start the PPTP client" : "";
+}
+
 void ClientNamespace::stopEngines()
 {
+    stopProcess(m_pptp);
     stopProcess(m_xl2tpd);
     stopProcess(m_charon);
 }

@@ -20,8 +20,8 @@ struct IpsecOffer
 /// A VPN client's machine: a network namespace joined to the test's own (the
 /// server's) by a veth pair, 10.77.0.2 on the client's end and 10.77.0.1 on the
 /// server's, seen by no one else. The client's engines (charon for the IPsec layer of
-/// an L2TP client, xl2tpd for its L2TP layer) run in it with a /run of their own, so
-/// their pid files and sockets never meet the server's. Everything goes with it.
+/// an L2TP client, xl2tpd for its L2TP layer, pptp for a PPTP client) run in it with a /run of
+/// their own, so their pid files and sockets never meet the server's. Everything goes with it.
 class ClientNamespace
 {
 public:
@@ -51,6 +51,10 @@ public:
     /// What the client's xl2tpd and its pppd printed.
     std::string xl2tpdOutput() const;
 
+    /// A PPTP client (its control connection and a call) to the server's pptpd, with
+    /// no PPP beneath it. "" or why not.
+    std::string startPptp();
+
     /// Stops the client's engines (the namespace stays).
     void stopEngines();
 
@@ -64,6 +68,7 @@ private:
     std::string m_problem;
     pid_t m_charon = -1;
     pid_t m_xl2tpd = -1;
+    pid_t m_pptp = -1;
 };
 
 } // namespace systemtest

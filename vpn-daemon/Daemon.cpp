@@ -78,18 +78,6 @@ template <typename Condition> bool waitFor(Condition condition, int milliseconds
     return true;
 }
 
-void closeStandardStreams()
-{
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null < 0)
-        return;
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    if (null > STDERR_FILENO)
-        ::close(null);
-}
-
 /// Everything the running daemon set up, undone in reverse by its destructor:
 /// engines, NAT table, forwarding, hooks and the runtime folder with every secret.
 class RunningServer
@@ -357,7 +345,7 @@ int serve(const VpndPaths &paths, const InstalledConfiguration &installed,
     }
     log.daemonLine(logformat::listening());
     [[maybe_unused]] const int changed = ::chdir("/");
-    closeStandardStreams();
+    vpn::vpnd::closeStandardStreams();
     vpn::vpnd::tellStarter(toParent, "OK");
 
     int status = 0;

@@ -61,4 +61,16 @@ void tellStarter(int channel, std::string_view message)
     ::close(channel);
 }
 
+void closeStandardStreams()
+{
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0)
+        return;
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    if (null > STDERR_FILENO)
+        ::close(null);
+}
+
 } // namespace vpn::vpnd

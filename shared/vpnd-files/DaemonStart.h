@@ -19,4 +19,8 @@ int startDaemon(const std::string &program, const std::function<int(int channel)
 /// not start), written on the channel startDaemon handed it, which is then closed.
 void tellStarter(int channel, std::string_view message);
 
+/// Points the daemon's standard streams at /dev/null once it serves, so that it
+/// holds no terminal or pipe of the command that started it.
+void closeStandardStreams();
+
 } // namespace vpn::vpnd

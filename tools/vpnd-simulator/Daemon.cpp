@@ -46,18 +46,6 @@ void serveSpool(VpnServer &server, const std::filesystem::path &folder)
     }
 }
 
-void closeStandardStreams()
-{
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null < 0)
-        return;
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    if (null > STDERR_FILENO)
-        ::close(null);
-}
-
 // The daemon's life after the fork; returns its exit status. Everything it owns,
 // the pid file first, is released when it returns.
 int serve(const SimulatorPaths &paths, ServerConfig config, DaemonLog &log, int toParent)
@@ -86,7 +74,7 @@ int serve(const SimulatorPaths &paths, ServerConfig config, DaemonLog &log, int 
     // Keeps no mount busy; failing only leaves the starting folder in use.
     [[maybe_unused]] const int changed = ::chdir("/");
     ::umask(022);
-    closeStandardStreams();
+    vpn::vpnd::closeStandardStreams();
     vpn::vpnd::tellStarter(toParent, "OK");
 
     for (;;) {

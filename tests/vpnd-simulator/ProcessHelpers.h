@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProcessTexts.h"
 #include "TempDir.h"
 
 #include <chrono>
@@ -93,11 +94,9 @@ inline RunResult runShell(const std::string &command)
 inline std::vector<pid_t> liveChildren()
 {
     std::vector<pid_t> children;
-    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
+    for (const auto &folder : testsupport::processFolders()) {
+        const std::string name = folder.filename().string();
+        std::ifstream stat(folder / "stat");
         std::string line;
         if (!std::getline(stat, line))
             continue;

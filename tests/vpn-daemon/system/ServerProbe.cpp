@@ -2,6 +2,7 @@
 
 #include "EngineConfigRenderer.h"
 #include "ProcessHelpers.h"
+#include "ProcessTexts.h"
 #include "VpnEngines.h"
 
 #include <cstdio>
@@ -23,13 +24,9 @@ constexpr const char *kServerProcesses[] = {"vpnd", "charon", "xl2tpd", "pptpd",
 std::multiset<std::string> processNames()
 {
     std::multiset<std::string> names;
-    std::error_code error;
-    for (const auto &entry : fs::directory_iterator("/proc", error)) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
+    for (const fs::path &folder : testsupport::processFolders()) {
         // "pid (comm) state ...": the name may hold blanks and parentheses.
-        std::ifstream in(entry.path() / "stat");
+        std::ifstream in(folder / "stat");
         std::string stat;
         std::getline(in, stat);
         const auto open = stat.find('(');

@@ -68,6 +68,16 @@ struct ConfiguratorSandbox
         main->saveParam();
     }
 
+    /// A window opened on the sandbox with a working server filled in and saved, as
+    /// most tests of a saved server begin.
+    tarnwick::KYConfiguratorMain &makeSavedServer()
+    {
+        make();
+        main->awakeFromNib();
+        saveWorkingServer();
+        return *main;
+    }
+
     /// Fires the status timer until the status item reads `title`, for a few seconds
     /// at most (the daemon starts and stops in the background). `wait` passes time.
     bool tickUntil(const std::string &title, const std::function<void()> &wait)

@@ -19,9 +19,7 @@ class ClientConfiguration : public ::testing::Test
 protected:
     void SetUp() override
     {
-        main = &sandbox.make();
-        main->awakeFromNib();
-        sandbox.saveWorkingServer();
+        main = &sandbox.makeSavedServer();
         ASSERT_TRUE(sandbox.alerts.errors.empty());
         main->setStringValueID("the-configurator-id");
         main->setIpPublicAddress("203.0.113.7");

@@ -16,9 +16,7 @@ protected:
     void SetUp() override
     {
         tarnwick::countUsersNum = 0;
-        main = &sandbox.make();
-        main->awakeFromNib();
-        sandbox.saveWorkingServer();
+        main = &sandbox.makeSavedServer();
         ASSERT_TRUE(sandbox.alerts.errors.empty());
         sandbox.alerts.questions.clear();
     }

@@ -17,9 +17,7 @@ class ServiceControl : public ::testing::Test
 protected:
     void SetUp() override
     {
-        main = &sandbox.make();
-        main->awakeFromNib();
-        sandbox.saveWorkingServer();
+        main = &sandbox.makeSavedServer();
         ASSERT_TRUE(sandbox.alerts.errors.empty());
     }
 

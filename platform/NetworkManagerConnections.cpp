@@ -3,7 +3,6 @@
 #include "AtomicFile.h"
 #include "PrivilegedExecutor.h"
 #include "ProcessRunner.h"
-#include "ShellQuote.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +14,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char *kL2tpPluginName = "nm-l2tp-service.name";
+/// The nmcli the privileged helper runs: Debian's.
+constexpr const char *kInstalledNmcli = "/usr/bin/nmcli";
 
 bool validFileName(const std::string &name)
 {
@@ -86,36 +87,20 @@ bool NetworkManagerConnections::installWithRights(const std::string &fileName,
         problem = "Adding a connection to NetworkManager needs administrator rights.";
         return false;
     }
-    // The keyfile and the script wait in a folder of this user's only.
-    char staging[] = "/tmp/vpn-connection-XXXXXX";
-    if (!::mkdtemp(staging)) {
-        problem = "The connection could not be staged for installing.";
-        return false;
-    }
-    const std::string staged = std::string(staging) + "/" + fileName;
-    const std::string script = std::string(staging) + "/install.sh";
-    const std::string target = (fs::path(m_places.keyfileFolder) / fileName).string();
-    const bool written =
-        writeFileAtomically(staged, keyfile, 0600) &&
-        writeFileAtomically(script,
-                            "install -D -m 600 -o root -g root " + shellQuote(staged) + " " +
-                                shellQuote(target) + " && " + shellQuote(m_places.nmcli) +
-                                " connection load " + shellQuote(target) + "\n",
-                            0700);
-    bool done = false;
-    if (!written) {
-        problem = "The connection could not be staged for installing.";
-    } else if (auto child = m_executor->executeWithPrivileges("/bin/sh", {script});
-               !child.isValid()) {
-        problem = privilegeFailureText(m_executor->lastFailure());
-    } else if (child.wait() != 0) {
-        problem = "NetworkManager did not take the connection.";
-    } else {
-        done = true;
-    }
-    std::error_code error;
-    fs::remove_all(staging, error);
-    return done;
+    // The keyfile (it holds the account's password) goes to the privileged helper on
+    // its standard input; nothing is staged in a folder. Places other than the
+    // system's are a test's, which the helper takes only without gained rights.
+    std::vector<std::string> words;
+    const Places system = Places::system();
+    if (m_places.keyfileFolder != system.keyfileFolder)
+        words.insert(words.end(), {"--keyfile-folder", m_places.keyfileFolder});
+    if (m_places.nmcli != kInstalledNmcli)
+        words.insert(words.end(), {"--nmcli", m_places.nmcli});
+    words.insert(words.end(), {"install-connection", fileName});
+    const HelperReply reply = m_executor->runHelper(words, {{"keyfile", keyfile}});
+    if (!reply.done())
+        problem = reply.error;
+    return reply.done();
 }
 
 } // namespace vpn

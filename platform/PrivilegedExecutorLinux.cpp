@@ -117,8 +117,7 @@ bool PrivilegedExecutorLinux::acquireThroughPolkit()
     // The action keeps the authorization for a while, so the runs that follow do not
     // ask again. pkexec answers 126 when the dialog was dismissed, 127 when no
     // authorization could be had (not allowed, or no agent to ask with).
-    const ProcessResult check =
-        ProcessRunner::run(m_programs.pkexec, {m_programs.helper, "--check"});
+    const ProcessResult check = ProcessRunner::run(m_programs.pkexec, {m_programs.helper, "check"});
     if (check.started && check.exitStatus == 0) {
         m_route = Route::Polkit;
         return true;
@@ -172,29 +171,30 @@ bool PrivilegedExecutorLinux::acquireThroughSudo()
     return false;
 }
 
-ChildProcess PrivilegedExecutorLinux::executeWithPrivileges(
-    const std::string &tool, const std::vector<std::string> &arguments, const std::string &input)
+ChildProcess PrivilegedExecutorLinux::startHelper(const std::vector<std::string> &words,
+                                                  const std::string &input)
 {
-    if (!acquireRights())
-        return {};
-
-    std::vector<std::string> command;
     std::string program;
+    std::vector<std::string> command;
     switch (m_route) {
     case Route::Direct:
-        return ProcessRunner::start(tool, arguments, input);
+        // Already root: nothing is gained, so the helper must not take this
+        // process's elevation marks (left by an outer sudo) for a gained right.
+        program = "/usr/bin/env";
+        command = {"-u", "SUDO_UID", "-u", "PKEXEC_UID", m_programs.localHelper};
+        break;
     case Route::Polkit:
         program = m_programs.pkexec;
-        command = {m_programs.helper, tool};
+        command = {m_programs.helper};
         break;
     case Route::Sudo:
         program = m_programs.sudo;
-        command = {"-n", "--", tool};
+        command = {"-n", "--", m_programs.localHelper};
         break;
     case Route::None:
         return {};
     }
-    command.insert(command.end(), arguments.begin(), arguments.end());
+    command.insert(command.end(), words.begin(), words.end());
     return ProcessRunner::start(program, command, input);
 }
 

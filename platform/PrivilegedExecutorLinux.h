@@ -9,9 +9,11 @@ namespace vpn {
 struct PrivilegePrograms
 {
     bool isRoot = false;
-    std::string sudo;    ///< empty: no sudo
-    std::string pkexec;  ///< empty: polkit is not used
-    std::string helper;  ///< the suite's privileged helper that our polkit action names
+    std::string sudo;   ///< empty: no sudo
+    std::string pkexec; ///< empty: polkit is not used
+    std::string helper; ///< the suite's privileged helper that our polkit action names
+    /// The helper that sudo, or root itself, runs: the one of this program's install.
+    std::string localHelper = privilegedHelperProgram();
     std::string account; ///< the name of the account asking
 
     /// The running account and what this machine has. Polkit is used only when
@@ -26,8 +28,8 @@ struct PrivilegePrograms
 /// names what is asked for. Where polkit cannot grant rights (no action installed,
 /// no authentication agent, not authorized) sudo follows: `sudo -n -v` tells whether
 /// the account may use sudo at all; then our password prompt asks (up to three
-/// tries) and `sudo -S -v` checks the password, and tools run with `sudo -n`, so the
-/// rights last until freeAuthorization() (`sudo -k`).
+/// tries) and `sudo -S -v` checks the password, and the helper runs with `sudo -n`,
+/// so the rights last until freeAuthorization() (`sudo -k`).
 class PrivilegedExecutorLinux : public PrivilegedExecutor
 {
 public:
@@ -36,12 +38,13 @@ public:
     bool createAuthorization() override;
     void freeAuthorization() override;
     bool acquireRights() override;
-    ChildProcess executeWithPrivileges(const std::string &tool,
-                                       const std::vector<std::string> &arguments,
-                                       const std::string &input = {}) override;
     int passwordRequests() const override { return m_passwordRequests; }
 
     static constexpr int kPasswordAttempts = 3;
+
+protected:
+    ChildProcess startHelper(const std::vector<std::string> &words,
+                             const std::string &input) override;
 
 private:
     enum class Route { None, Direct, Polkit, Sudo };

@@ -63,12 +63,14 @@ bool PrivilegedExecutorSandbox::acquireRights()
     return true;
 }
 
-ChildProcess PrivilegedExecutorSandbox::executeWithPrivileges(
-    const std::string &tool, const std::vector<std::string> &arguments, const std::string &input)
+ChildProcess PrivilegedExecutorSandbox::startHelper(const std::vector<std::string> &words,
+                                                    const std::string &input)
 {
-    if (!acquireRights())
-        return {};
-    return ProcessRunner::start(tool, arguments, input);
+    // No right is gained here: the helper must not take marks an outer sudo left in
+    // the environment for one, or it would refuse the sandbox's root.
+    std::vector<std::string> command{"-u", "SUDO_UID", "-u", "PKEXEC_UID", m_helper};
+    command.insert(command.end(), words.begin(), words.end());
+    return ProcessRunner::start("/usr/bin/env", command, input);
 }
 
 } // namespace vpn

@@ -4,7 +4,8 @@
 
 namespace vpn {
 
-/// Runs everything as the current user and pretends an administrator was asked.
+/// Runs the privileged helper as the current user and pretends an administrator was
+/// asked.
 /// Tests and the demo use it; it can be told to refuse every request, to turn the
 /// account away, or to want a password from a prompt.
 class PrivilegedExecutorSandbox : public PrivilegedExecutor
@@ -35,10 +36,13 @@ public:
     bool createAuthorization() override;
     void freeAuthorization() override;
     bool acquireRights() override;
-    ChildProcess executeWithPrivileges(const std::string &tool,
-                                       const std::vector<std::string> &arguments,
-                                       const std::string &input = {}) override;
     int passwordRequests() const override { return m_passwordRequests; }
+    /// The helper to run; by default the one built beside the program.
+    void setHelperProgram(std::string program) { m_helper = std::move(program); }
+
+protected:
+    ChildProcess startHelper(const std::vector<std::string> &words,
+                             const std::string &input) override;
 
 private:
     bool askForPassword();
@@ -48,6 +52,7 @@ private:
     std::string m_expectedPassword;
     bool m_hasRights = false;
     int m_passwordRequests = 0;
+    std::string m_helper = privilegedHelperProgram();
 };
 
 } // namespace vpn

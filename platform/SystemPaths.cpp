@@ -1,5 +1,6 @@
 #include "SystemPaths.h"
 
+#include "PrivateFolder.h"
 #include "ShellQuote.h"
 
 #include <array>
@@ -41,7 +42,7 @@ constexpr std::array kPathTable{
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kGroupTable{{
     {"wheel", "root"},
-    {"localaccounts", "users"},
+    {"localaccounts", "vpn-suite"},
 }};
 
 bool isProgramPath(std::string_view path)
@@ -100,15 +101,30 @@ std::string SystemPaths::map(std::string_view serverPath) const
 
 std::string SystemPaths::preferencesFolder() const
 {
+    return preferencesFolderFrom(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
+                                 homeFromPasswordDatabase());
+}
+
+std::string SystemPaths::preferencesFolderFrom(const char *xdgConfigHome, const char *home,
+                                               const std::string &accountHome)
+{
+    // Relative folders are invalid by the base-directory rules. Without any home
+    // (a service, `env -i`, cron) there is no folder of the person's own, and a
+    // shared temporary folder is never one: "" then.
+    const auto withoutSlash = [](std::string folder) {
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        return folder;
+    };
     std::string folder;
-    if (const char *xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        folder = xdg;
-    else if (const char *home = std::getenv("HOME"); home && *home)
-        folder = std::string(home) + "/.config";
+    if (xdgConfigHome && xdgConfigHome[0] == '/')
+        folder = withoutSlash(xdgConfigHome);
+    else if (home && home[0] == '/')
+        folder = withoutSlash(home) + "/.config";
+    else if (!accountHome.empty())
+        folder = withoutSlash(accountHome) + "/.config";
     else
-        folder = "/tmp";
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+        return {};
     // The person's own folder even on a sandbox root: the root may belong to
     // someone else (root), and staged copies hold secrets.
     return folder + "/vpn-suite";
@@ -139,20 +155,6 @@ std::string SystemPaths::daemonProgram(const std::string &helperDir)
             return std::string(installed);
     }
     return helperDir + "/vpnd";
-}
-
-std::string SystemPaths::daemonStartCommand(const std::string &helperDir) const
-{
-    if (!isSandboxed())
-        return shellQuote(daemonProgram(helperDir));
-    return "VPN_SYSTEM_ROOT=" + shellQuote(m_root) + " " +
-           shellQuote(helperDir + "/vpnd-simulator");
-}
-
-std::string SystemPaths::daemonStopCommand(const std::string &helperDir) const
-{
-    // vpnd --stop waits until the engines are gone, unlike a bare signal.
-    return daemonStartCommand(helperDir) + " --stop";
 }
 
 std::vector<std::string> SystemPaths::activeConnectionsCommand(const std::string &helperDir) const

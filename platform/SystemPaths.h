@@ -38,12 +38,16 @@ public:
     static std::string platformPath(std::string_view serverPath);
 
     /// The suite's folder in the current user's configuration folder (the
-    /// configurator's working directory), without a trailing slash. It is the
-    /// person's own, also on a sandbox root.
+    /// configurator's working directory), without a trailing slash: from
+    /// XDG_CONFIG_HOME, else HOME, else the account's home in the password database;
+    /// "" when there is none. It is the person's own, also on a sandbox root.
     std::string preferencesFolder() const;
+    static std::string preferencesFolderFrom(const char *xdgConfigHome, const char *home,
+                                             const std::string &accountHome);
 
     /// Group and owner names as the server's files name them, on this platform
-    /// ("wheel" -> "root", "localaccounts" -> "users" on Linux).
+    /// ("wheel" -> "root", "localaccounts" -> "vpn-suite", the group of the suite's
+    /// administrators, on Linux).
     static std::string groupName(std::string_view serverGroup);
 
     /// The program and arguments that list the command name of every process, one
@@ -70,13 +74,6 @@ public:
     /// `kInstalledDaemons`, else the one built beside the program. Never the
     /// simulator: on a real system nothing may pretend to be the server.
     static std::string daemonProgram(const std::string &helperDir);
-
-    /// The start and stop commands of the VPN server daemon for this root, as shell
-    /// text: vpnd on the real system, the simulator from `helperDir` on a sandbox root
-    /// (whose root rides on the command, so that it survives sudo's cleaning of the
-    /// environment).
-    std::string daemonStartCommand(const std::string &helperDir) const;
-    std::string daemonStopCommand(const std::string &helperDir) const;
 
     /// The program and arguments whose output lists one line per active VPN
     /// connection holding "default", "ppp" and, in its second column, the client's

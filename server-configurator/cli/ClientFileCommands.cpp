@@ -202,9 +202,15 @@ int exportCommand(CommandArguments &arguments, const SessionSource &source)
     }
 
     const bool toStdout = output && *output == "-";
-    if (toStdout)
-        session.panels().saveAnswer = main.getCurrentDir() + "/export-to-standard-output";
-    else if (output)
+    if (toStdout) {
+        // The encrypted text goes through a file of this account's own folder.
+        const auto folder = main.privateWorkingFolder();
+        if (!folder) {
+            session.err() << main.privilegeProblem() << '\n';
+            return kFailure;
+        }
+        session.panels().saveAnswer = *folder + "/export-to-standard-output";
+    } else if (output)
         session.panels().saveAnswer = *output;
     if (all)
         main.saveConfigFileForAllUsers();
@@ -247,11 +253,13 @@ int importCommand(CommandArguments &arguments, const SessionSource &source)
         while (text.size() <= vpn::ClientConfigurationText::kMaxTextSize &&
                session.in().read(buffer, sizeof buffer).gcount() > 0)
             text.append(buffer, static_cast<size_t>(session.in().gcount()));
-        path = main.getCurrentDir() + "/import-from-standard-input.txt";
-        std::error_code error;
         // The working folder holds secrets while they are staged: its owner's only.
-        if (fs::create_directories(main.getCurrentDir(), error))
-            fs::permissions(main.getCurrentDir(), fs::perms::owner_all, error);
+        const auto folder = main.privateWorkingFolder();
+        if (!folder) {
+            session.err() << main.privilegeProblem() << '\n';
+            return kFailure;
+        }
+        path = *folder + "/import-from-standard-input.txt";
         if (!vpn::writeFileAtomically(path, text, 0600)) {
             session.err() << "The configuration could not be staged for installing.\n";
             return kFailure;

@@ -11,11 +11,9 @@
 #include "SystemPaths.h"
 #include "UserDefaults.h"
 
-#include <chrono>
 #include <ctime>
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace tarnwick {
 
@@ -41,21 +39,13 @@ struct ConfiguratorServices
     /// Whether the daemon runs; none: the machine's processes on the real system, the
     /// sandbox daemon's pid file on a sandbox root.
     vpn::ProcessList *processes = nullptr;
-    /// The clock and the pause of the wait for a privileged script's marker; tests
-    /// move a clock of their own instead of waiting.
-    std::function<std::chrono::steady_clock::time_point()> steadyNow = [] {
-        return std::chrono::steady_clock::now();
-    };
-    std::function<void(std::chrono::milliseconds)> pause = [](std::chrono::milliseconds span) {
-        std::this_thread::sleep_for(span);
-    };
     /// Told how far a long operation (the per-user export) has come: done of total,
     /// and done == total at its end. None: nobody watches.
     std::function<void(std::size_t done, std::size_t total)> progress;
     /// The time now; tests set a fixed day.
     std::function<std::time_t()> now = [] { return std::time(nullptr); };
-    /// The working folder where privileged steps stage files; empty: the person's
-    /// own configuration folder. Tests give one of their own.
+    /// The working folder where commands stage what goes through a file; empty: the
+    /// person's own configuration folder. Tests give one of their own.
     std::string workingDir;
     /// Folder of the helper programs (dravik, security); empty: beside the program.
     std::string helperDir;

@@ -27,8 +27,6 @@ KYConfiguratorMain::KYConfiguratorMain(ConfiguratorServices services)
     const std::string dravik = helperDir() + "/dravik";
     if (std::filesystem::exists(dravik))
         m_pathFileDravik = dravik;
-    // Linux has no keychain reader of its own: ours ships beside the keychain tool.
-    m_pathFileSecurity = helperDir() + "/security";
 
     setCodeCripto("Qm7TzR2xLp9WbN4kHs6D");
 
@@ -106,6 +104,10 @@ void KYConfiguratorMain::awakeFromNib()
 
 void KYConfiguratorMain::loadSavedSettings()
 {
+    // The working folder is also where the settings store keeps its file, and the
+    // store may have made it open to others: closed to this account before anything
+    // is staged there. Where it cannot be, each command that stages says so.
+    privateWorkingFolder();
     readIDVpnFromFile();
 
     loadLengthDefault("lengthID", outlets.lengthID);

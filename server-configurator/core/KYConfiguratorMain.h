@@ -3,9 +3,11 @@
 #include "AccountText.h"
 
 #include "ConfiguratorServices.h"
+#include "HelperFields.h"
 #include "KYConfiguratorOutlets.h"
 #include "PlistValue.h"
 #include "ProfileFormat.h"
+#include "ServerFiles.h"
 
 #include <cstdint>
 #include <functional>
@@ -67,16 +69,22 @@ public:
     /// The status item in the system's status area; exists after start-up.
     vpn::StatusItem statusItem;
 
-    // Privileged execution and file staging.
+    // Privileged execution and the working folder.
+    /// The person's own folder where commands stage what goes through a file
+    /// (standard input and output of the command line); "" when the account has no
+    /// home folder at all.
     std::string getCurrentDir() const;
+    /// The working folder, made if needed and checked to be this account's alone
+    /// (closed to 0700); nothing, with privilegeProblem(), when it is not.
+    std::optional<std::string> privateWorkingFolder() const;
     /// Makes sure the shared data folder exists; false (with privilegeProblem())
     /// when it could not be made.
     bool createSysDirectory();
-    /// Runs the script as the superuser and waits for its marker. `input` goes to the
-    /// script's standard input, which is how secrets reach a command without being
-    /// written into the script or shown in the process list.
-    /// True when the script ran to its end; otherwise privilegeProblem() says why.
-    bool runShFileAdmin(const std::string &scriptPath, const std::string &input = {});
+    /// Runs one of the privileged helper's operations (gaining rights if none are
+    /// held), its data in `input`, and waits for its end. True when it was done,
+    /// with the helper's answer in `answer`; otherwise privilegeProblem() says why.
+    bool runPrivileged(const std::vector<std::string> &operation,
+                       const vpn::HelperFields &input = {}, vpn::HelperFields *answer = nullptr);
     /// Gains administrator rights now, if none are held, telling the person that
     /// they are needed to `purpose` ("save the VPN server's settings"). False, with
     /// privilegeProblem(), when they were not granted.
@@ -90,38 +98,29 @@ public:
     bool installedConfigurationRead() const { return m_installedConfigurationRead; }
     bool checkAuthorization();
     bool checkVersionOs() const;
-    /// Writes a script into the working directory as "copy_file_perm.sh", readable
-    /// by its owner only, replacing any earlier one in one step. Returns its path,
-    /// or "" when it could not be written (text not ASCII, folder not writable).
-    std::string writeScript(const std::string &commandText) const;
-    /// The command every script ends with: it appends to the completion marker.
-    std::string markerCommand() const;
 
     // The IPSec shared secret in the keychain.
     /// Stores the shared secret in the keychain; false, with privilegeProblem(),
     /// when it did not run or the keychain tool reported a failure.
     bool setSharedSecret();
     std::string getPasswordKeychain();
-    /// Where the helper programs are: the keychain tool and the keychain reader.
-    const std::string &pathFileSecurity() const { return m_pathFileSecurity; }
 
     // The VPN server's files, as the server names them.
-    static constexpr const char *kRemoteAccessFile =
-        "/Library/Preferences/SystemConfiguration/com.apple.RemoteAccessServers.plist";
-    static constexpr const char *kUsersFile = "/private/etc/ppp/users.plist";
-    static constexpr const char *kChapSecretsFile = "/private/etc/ppp/chap-secrets";
-    static constexpr const char *kHostconfigFile = "/private/etc/hostconfig";
-    static constexpr const char *kLogFile = "/var/log/ppp/vpnd.log";
-    static constexpr const char *kStartAtBootSetting = "VPNSERVER=-YES-";
-    static constexpr const char *kSharedFolder = "/Users/Shared/.vpn";
+    static constexpr const char *kRemoteAccessFile = vpn::kRemoteAccessFile;
+    static constexpr const char *kUsersFile = vpn::kUsersFile;
+    static constexpr const char *kChapSecretsFile = vpn::kChapSecretsFile;
+    static constexpr const char *kHostconfigFile = vpn::kHostconfigFile;
+    static constexpr const char *kLogFile = vpn::kServerLogFile;
+    static constexpr const char *kStartAtBootSetting = vpn::kStartAtBootSetting;
+    static constexpr const char *kSharedFolder = vpn::kSharedFolder;
 
     // Writing the server's configuration.
     /// True when the settings were installed; otherwise a message said why.
     bool saveParam(Sender sender = nullptr);
-    void setSysFile();
-    /// Copies the staged files into place (setSysFile); true when the server's
-    /// settings file then holds what was staged.
-    bool installStagedFiles();
+    /// Installs the server's settings, accounts and CHAP secrets through the
+    /// privileged helper; false, with privilegeProblem(), when they were not.
+    bool setSysFile(const vpn::PlistValue &settings, const vpn::PlistValue &accounts,
+                    const std::string &chapSecrets);
     /// The remote-access settings the window's controls describe.
     vpn::PlistValue remoteAccessDictionary(const std::vector<std::string> &dnsServers,
                                            const std::vector<std::string> &domains) const;
@@ -129,7 +128,8 @@ public:
     static bool isAddressRange(const std::string &first, const std::string &last);
 
     // Reading the server's configuration.
-    /// Copies the installed files into the working folder; false when that did not run.
+    /// Reads the installed files (and the ID) through the helper into memory; false,
+    /// with privilegeProblem(), when that did not run.
     bool getSysFile();
     void readParamSys();
 
@@ -143,9 +143,6 @@ public:
     void setStartVPNatStart();
     void viewLog(Sender sender = nullptr);
     void viewHelp(Sender sender = nullptr);
-    /// The shell commands that start and stop the daemon on this platform.
-    std::string vpndStartCommand() const;
-    std::string vpndStopCommand() const;
     /// Folder of the helper programs (the keychain tool and reader, the simulator).
     std::string helperDir() const;
 
@@ -167,6 +164,8 @@ public:
     void changeStringValueID(Sender sender = nullptr);
     void saveID();
     void readIDVpnFromFile();
+    /// Takes the ID out of the ID file's bytes ("" when they hold none).
+    void setIDFromFileBytes(const std::string &bytes);
     void changeShowID(Sender sender = nullptr);
     void copyID(Sender sender = nullptr);
 
@@ -263,7 +262,6 @@ private:
         vpn::PlistValue accounts;
     };
     std::optional<InstalledConfiguration> gatherInstalledConfiguration();
-    void removeGatheredCopies();
     /// The installed account at the table's selection, as a one-element array, or
     /// nothing (with a message) when no row is selected or it lies beyond the list.
     std::optional<vpn::PlistValue> selectedInstalledAccount(const vpn::PlistValue &accounts);
@@ -276,11 +274,6 @@ private:
     bool refuseExportWithoutID();
     /// Texts of the settings that the server's files cannot hold, one per line.
     std::string settingsTextProblems() const;
-    /// Runs the script as the superuser, reads its output when asked (until the
-    /// script closes it), waits at most a second for the marker, then removes the
-    /// marker and the script. The output is nothing when the script did not run.
-    std::optional<std::string> runScriptAsSuperuser(const std::string &scriptPath,
-                                                    const std::string &input, bool readOutput);
 
     ConfiguratorServices m_services;
     std::unique_ptr<vpn::ProcessList> m_ownProcesses;
@@ -288,13 +281,13 @@ private:
     std::string m_codeCripto;
     vpn::PrivilegedExecutor *m_authorizationRef = nullptr;
     std::string m_pathFileDravik;
-    std::string m_pathFileSecurity;
     bool m_timerControlVPNScheduled = false;
     bool m_installedConfigurationRead = false;
     bool m_autoConfigRunning = false;
     /// The ID as the ID file holds it.
     std::string m_storedID;
-    bool m_lastScriptRan = false;
+    /// The server's files as the last read brought them, until they are taken in.
+    vpn::HelperFields m_serverFiles;
     mutable std::string m_privilegeProblem;
 
     vpn::Property<bool> m_statusMenuVpnOn;

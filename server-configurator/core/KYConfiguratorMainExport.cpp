@@ -80,24 +80,19 @@ std::optional<KYConfiguratorMain::InstalledConfiguration>
 KYConfiguratorMain::gatherInstalledConfiguration()
 {
     getSysFile();
-    const std::string dir = getCurrentDir();
-    std::error_code error;
-    if (!fs::exists(dir + "/com.apple.RemoteAccessServers.plist", error) ||
-        !fs::exists(dir + "/users.plist", error))
+    const auto settingsFile = m_serverFiles.find("settings");
+    const auto accountsFile = m_serverFiles.find("accounts");
+    if (settingsFile == m_serverFiles.end() || accountsFile == m_serverFiles.end()) {
+        m_serverFiles.clear();
         return std::nullopt;
-    auto settings = vpn::PropertyList::readFile(dir + "/com.apple.RemoteAccessServers.plist");
-    auto accounts = vpn::PropertyList::readFile(dir + "/users.plist");
+    }
+    auto settings = vpn::PropertyList::read(std::string_view(settingsFile->second));
+    auto accounts = vpn::PropertyList::read(std::string_view(accountsFile->second));
+    m_serverFiles.clear();
     if (!settings || !settings->isDictionary() || !accounts || !accounts->isArray())
         return std::nullopt;
     setSharedSecretValue(getPasswordKeychain());
     return InstalledConfiguration{std::move(*settings), std::move(*accounts)};
-}
-
-void KYConfiguratorMain::removeGatheredCopies()
-{
-    std::error_code error;
-    fs::remove(getCurrentDir() + "/com.apple.RemoteAccessServers.plist", error);
-    fs::remove(getCurrentDir() + "/users.plist", error);
 }
 
 PlistValue KYConfiguratorMain::clientConfigurationRoot(const PlistValue &accounts,
@@ -139,7 +134,6 @@ KYConfiguratorMain::clientProfileForSelectedUser(vpn::ProfileFormat format, std:
                      *configuration, configuration->accounts.front(), problem))
             text = vpn::profileText(format, *settings, problem);
     }
-    removeGatheredCopies();
     return text;
 }
 
@@ -191,7 +185,6 @@ void KYConfiguratorMain::saveConfigFile(bool selectedOnly)
         alertError("No configuration was exported.",
                    "The server's settings or accounts could not be read.");
     }
-    removeGatheredCopies();
 }
 
 void KYConfiguratorMain::saveConfigFileForAllUsers(Sender)
@@ -250,7 +243,6 @@ void KYConfiguratorMain::saveConfigFileForEachUser(Sender)
         alertError("No configuration was exported.",
                    "The server's settings or accounts could not be read.");
     }
-    removeGatheredCopies();
 }
 
 void KYConfiguratorMain::sendConfigFile(bool selectedOnly)
@@ -269,7 +261,6 @@ void KYConfiguratorMain::sendConfigFile(bool selectedOnly)
                            "Save the configuration to a file and send that instead.");
         }
     }
-    removeGatheredCopies();
 }
 
 void KYConfiguratorMain::sendConfigFileForAllUsers(Sender)
@@ -382,28 +373,13 @@ void KYConfiguratorMain::loadFromFile(Sender)
         return;
     }
 
-    // The accounts' passwords stay readable by this user only while staged.
-    const std::string dir = getCurrentDir();
-    const bool staged =
-        vpn::PropertyList::writeFile(dir + "/com.apple.RemoteAccessServers.plist", *settings,
-                                     vpn::PropertyList::Format::Xml) &&
-        vpn::PropertyList::writeFile(dir + "/users.plist", *accounts,
-                                     vpn::PropertyList::Format::Xml) &&
-        vpn::writeFileAtomically(dir + "/chap-secrets", userArrayToString(*accounts));
-    if (!staged)
-        alertError("The configuration could not be staged for installing.");
-    else if (!installStagedFiles())
+    if (!setSysFile(*settings, *accounts, userArrayToString(*accounts)))
         alertError("The configuration could not be installed.",
                    (m_privilegeProblem.empty() ? std::string("The server's files could not be "
                                                              "written.")
                                                : m_privilegeProblem) +
                        " The server keeps its previous settings.");
-
     readParamSys();
-    std::error_code error;
-    fs::remove(dir + "/chap-secrets", error);
-    fs::remove(dir + "/com.apple.RemoteAccessServers.plist", error);
-    fs::remove(dir + "/users.plist", error);
 }
 
 } // namespace tarnwick

@@ -7,9 +7,6 @@
 #include "KYSysInfo.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
-#include "ProcessRunner.h"
-
-#include <filesystem>
 
 namespace tarnwick {
 
@@ -43,26 +40,30 @@ void KYConfiguratorMain::saveID()
     const auto cipher = vpn::KYDataCripto(*archive).AES256EncryptWithKey(codeCripto());
     if (!cipher)
         return;
-    const std::string path = m_services.paths.map(kIDFile);
-    const bool folder = createSysDirectory();
-    if (!folder || !vpn::writeFileAtomically(
-                       path, std::string_view(reinterpret_cast<const char *>(cipher->data()),
-                                              cipher->size()))) {
+    // The helper makes the shared folder if needed and writes the file root's and
+    // the administrators' group's, by descriptor: no one in that folder can turn the
+    // write, its owner or its mode onto another file.
+    setPrivilegePurpose("store the configurator ID");
+    if (!runPrivileged({"write-id"},
+                       {{"id", std::string(reinterpret_cast<const char *>(cipher->data()),
+                                           cipher->size())}})) {
         if (m_services.alerts)
             m_services.alerts->alertError("The configurator ID could not be stored.",
-                                          folder ? "The file " + path + " cannot be written."
-                                                 : m_privilegeProblem);
+                                          m_privilegeProblem);
         return;
     }
     m_storedID = stringValueID();
-    vpn::ProcessRunner::run(m_services.paths.map("/bin/chmod"), {"0770", path});
-    vpn::ProcessRunner::run(m_services.paths.map("/usr/sbin/chown"),
-                            {":" + vpn::SystemPaths::groupName("localaccounts"), path});
 }
 
 void KYConfiguratorMain::readIDVpnFromFile()
 {
-    const std::string bytes = vpn::readWholeFile(m_services.paths.map(kIDFile));
+    // An administrator outside the ID's group cannot read it here; reading the
+    // server's files with rights brings it then.
+    setIDFromFileBytes(vpn::readWholeFile(m_services.paths.map(kIDFile)));
+}
+
+void KYConfiguratorMain::setIDFromFileBytes(const std::string &bytes)
+{
     std::string id;
     if (auto plain = vpn::KYDataCripto(bytes).AES256DecryptWithKey(codeCripto())) {
         if (auto root = vpn::KeyedUnarchiver::unarchiveObjectWithData(*plain)) {

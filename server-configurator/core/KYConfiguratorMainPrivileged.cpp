@@ -1,38 +1,21 @@
-// Privileged execution: scripts staged in the working directory and run as the
-// superuser, finished when they append to the completion marker.
+// Privileged execution: every change to the system is one of the privileged
+// helper's fixed operations, its data on the helper's standard input; the
+// configurator waits for the helper's end and reads its exit status.
 #include "KYConfiguratorMain.h"
 
-#include "AtomicFile.h"
-#include "ProcessRunner.h"
+#include "PrivateFolder.h"
 #include "PropertyList.h"
-#include "ShellQuote.h"
+#include "ServerFiles.h"
 
 #include <charconv>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 namespace tarnwick {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char *kScriptName = "/copy_file_perm.sh";
-constexpr const char *kMarkerName = "/checkCopy";
-constexpr auto kMarkerWait = std::chrono::milliseconds(1000);
-constexpr auto kMarkerPoll = std::chrono::milliseconds(5);
-
-bool isAscii(const std::string &text)
-{
-    for (unsigned char c : text) {
-        if (c > 0x7f)
-            return false;
-    }
-    return true;
-}
 
 std::string productVersion(const std::string &path)
 {
@@ -48,6 +31,22 @@ std::string KYConfiguratorMain::getCurrentDir() const
 {
     return m_services.workingDir.empty() ? m_services.paths.preferencesFolder()
                                          : m_services.workingDir;
+}
+
+std::optional<std::string> KYConfiguratorMain::privateWorkingFolder() const
+{
+    const std::string dir = getCurrentDir();
+    if (dir.empty()) {
+        m_privilegeProblem = "This account has no home folder (HOME is not set and the password "
+                             "database names none), so Tarnwick has no folder of its own to work "
+                             "in. Set HOME or XDG_CONFIG_HOME to a folder of your own.";
+        return std::nullopt;
+    }
+    std::string why;
+    auto folder = vpn::preparePrivateFolder(dir, &why);
+    if (!folder)
+        m_privilegeProblem = why;
+    return folder;
 }
 
 void KYConfiguratorMain::setPrivilegePurpose(const std::string &purpose)
@@ -70,100 +69,37 @@ bool KYConfiguratorMain::acquireRightsFor(const std::string &purpose)
     return false;
 }
 
-std::string KYConfiguratorMain::markerCommand() const
+bool KYConfiguratorMain::runPrivileged(const std::vector<std::string> &operation,
+                                       const vpn::HelperFields &input, vpn::HelperFields *answer)
 {
-    return "echo 'YES'>>" + vpn::shellQuote(getCurrentDir() + kMarkerName);
-}
-
-std::string KYConfiguratorMain::writeScript(const std::string &commandText) const
-{
-    if (!isAscii(commandText)) {
-        m_privilegeProblem = "A command holds characters other than ASCII and was not run.";
-        return {};
+    if (!m_authorizationRef) {
+        m_privilegeProblem = "Administrator rights cannot be asked for on this machine.";
+        return false;
     }
-    const std::string dir = getCurrentDir();
-    std::error_code error;
-    // The folder holds staged copies of the server's files, secrets among them.
-    vpn::createFolders(dir, 0700);
-
-    // Written for its owner only and renamed into place, so no one else can read or
-    // swap it at any moment.
-    const std::string path = dir + kScriptName;
-    // Whatever the umask Tarnwick was started with, what the script makes as root is
-    // never writable by others.
-    if (vpn::writeFileAtomically(path, "umask 022; " + commandText, 0600))
-        return path;
-    m_privilegeProblem = "Tarnwick's working folder " + dir +
-                         " cannot be written, so nothing could be run with administrator rights. "
-                         "Check that the folder belongs to you.";
-    return {};
-}
-
-bool KYConfiguratorMain::runShFileAdmin(const std::string &scriptPath, const std::string &input)
-{
-    runScriptAsSuperuser(scriptPath, input, false);
-    return m_lastScriptRan;
-}
-
-std::optional<std::string> KYConfiguratorMain::runScriptAsSuperuser(const std::string &scriptPath,
-                                                                    const std::string &input,
-                                                                    bool readOutput)
-{
-    // A marker left by a script that finished after an earlier wait had ended must
-    // not end this wait early.
-    const std::string marker = getCurrentDir() + kMarkerName;
-    std::error_code error;
-    fs::remove(marker, error);
-
-    const std::string script = fs::path(scriptPath).lexically_normal().string();
-    std::optional<std::string> output;
-    m_lastScriptRan = false;
-    if (script.empty())
-        return output;
-    if (!m_authorizationRef || !m_authorizationRef->acquireRights()) {
-        // Nothing runs, so no marker can come: there is nothing to wait for.
-        m_privilegeProblem = m_authorizationRef
-                                 ? vpn::privilegeFailureText(m_authorizationRef->lastFailure())
-                                 : "Administrator rights cannot be asked for on this machine.";
-        fs::remove(script, error);
-        return output;
+    vpn::HelperReply reply =
+        m_authorizationRef->runHelper(vpn::helperWords(m_services.paths.root(), operation), input);
+    if (!reply.done()) {
+        m_privilegeProblem = reply.error;
+        return false;
     }
-    vpn::ChildProcess child =
-        m_authorizationRef->executeWithPrivileges(m_services.paths.map("/bin/sh"), {script}, input);
-    if (readOutput && child.isValid())
-        output = child.readAllOutput();
-
-    const auto deadline = m_services.steadyNow() + kMarkerWait;
-    while (child.isValid() && !fs::exists(marker, error) && m_services.steadyNow() < deadline)
-        m_services.pause(kMarkerPoll);
-    m_lastScriptRan = fs::exists(marker, error);
-    if (!m_lastScriptRan)
-        m_privilegeProblem = "The command run with administrator rights did not finish.";
-    fs::remove(marker, error);
-    fs::remove(script, error);
-    return output;
+    if (answer)
+        *answer = std::move(reply.fields);
+    return true;
 }
 
 bool KYConfiguratorMain::createSysDirectory()
 {
-    const std::string dir = m_services.paths.map(kSharedFolder);
+    const std::string dir = m_services.paths.map(vpn::kSharedFolder);
     std::error_code error;
     if (fs::is_directory(dir, error))
         return true;
-    // The folder belongs to the administrators and the group of local accounts:
-    // made, given its mode and its group in one privileged step, since the
-    // person's own rights cannot give a folder away.
-    const std::string quoted = vpn::shellQuote(dir);
-    const std::string command = "mkdir -p " + quoted + "; chmod 0770 " + quoted +
-                                "; chown :" + vpn::SystemPaths::groupName("localaccounts") + " " +
-                                quoted + "; " + markerCommand();
+    // The folder belongs to root and the group of the suite's administrators, made
+    // and given its owner and mode by the helper, since the person's own rights
+    // cannot give a folder away.
     setPrivilegePurpose("create the folder that keeps the configurator ID");
-    const std::string script = writeScript(command);
-    if (!script.empty())
-        runShFileAdmin(script);
-    if (fs::is_directory(dir, error))
+    if (runPrivileged({"make-id-folder"}) && fs::is_directory(dir, error))
         return true;
-    if (m_privilegeProblem.empty() || m_lastScriptRan)
+    if (m_privilegeProblem.empty())
         m_privilegeProblem = "The folder " + dir + " could not be created.";
     return false;
 }
@@ -178,9 +114,7 @@ bool KYConfiguratorMain::checkAuthorization()
         return false;
     m_authorizationRef = m_services.privileges;
     setPrivilegePurpose("show the passwords, the shared secret or the configurator ID");
-    vpn::ChildProcess echo =
-        m_authorizationRef->executeWithPrivileges(m_services.paths.map("/bin/echo"), {});
-    return echo.isValid();
+    return runPrivileged({"check"});
 }
 
 bool KYConfiguratorMain::checkVersionOs() const

@@ -3,25 +3,11 @@
 
 #include "AtomicFile.h"
 #include "PropertyList.h"
-#include "ShellQuote.h"
-
-#include <filesystem>
-
-#include <pwd.h>
-#include <unistd.h>
+#include "ServerFiles.h"
 
 namespace tarnwick {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-std::string currentUserName()
-{
-    if (const passwd *entry = ::getpwuid(::geteuid()))
-        return entry->pw_name;
-    return std::to_string(::geteuid());
-}
 
 std::vector<std::string> stringArray(const vpn::PlistValue *value)
 {
@@ -49,20 +35,10 @@ void readPool(const vpn::PlistValue &settings, std::string_view service, vpn::Te
 
 bool KYConfiguratorMain::getSysFile()
 {
-    const std::string dir = getCurrentDir();
-    const std::string user = vpn::shellQuote(currentUserName());
-    const std::string stagedUsers = vpn::shellQuote(dir + "/users.plist");
-    const std::string stagedSettings =
-        vpn::shellQuote(dir + "/com.apple.RemoteAccessServers.plist");
-    // A server without files yet is no error: the copies are then simply missing.
-    const std::string command = "cp -f " + vpn::shellQuote(m_services.paths.map(kUsersFile)) + " " +
-                                stagedUsers + " 2>/dev/null; " + " cp -f " +
-                                vpn::shellQuote(m_services.paths.map(kRemoteAccessFile)) + " " +
-                                stagedSettings + " 2>/dev/null; " + "chown " + user + " " +
-                                stagedUsers + " 2>/dev/null; " + "chown " + user + " " +
-                                stagedSettings + " 2>/dev/null; " + markerCommand();
-    const std::string script = writeScript(command);
-    return !script.empty() && runShFileAdmin(script);
+    // The installed files come back on the helper's output: nothing is copied into
+    // a folder. A server without files yet is no error: they are then simply absent.
+    m_serverFiles.clear();
+    return runPrivileged({"read-server"}, {}, &m_serverFiles);
 }
 
 void KYConfiguratorMain::readParamSys()
@@ -86,15 +62,15 @@ void KYConfiguratorMain::readParamSys()
     outlets.readProblem.setHidden(true);
     outlets.readProblem.setStringValue({});
 
-    const std::string dir = getCurrentDir();
-    const std::string settingsPath = dir + "/com.apple.RemoteAccessServers.plist";
-    const std::string accountsPath = dir + "/users.plist";
-    std::error_code error;
+    const auto file = [this](const char *field) -> const std::string * {
+        const auto found = m_serverFiles.find(field);
+        return found == m_serverFiles.end() ? nullptr : &found->second;
+    };
 
-    // A copy that is no property list reads as a dictionary without keys.
+    // A settings file that is no property list reads as a dictionary without keys.
     std::optional<vpn::PlistValue> settings;
-    if (fs::exists(settingsPath, error)) {
-        settings = vpn::PropertyList::readFile(settingsPath);
+    if (const std::string *bytes = file("settings")) {
+        settings = vpn::PropertyList::read(std::string_view(*bytes));
         if (!settings || !settings->isDictionary())
             settings = vpn::PlistValue(vpn::PlistValue::Dictionary{});
         setSharedSecretValue(getPasswordKeychain());
@@ -103,11 +79,16 @@ void KYConfiguratorMain::readParamSys()
     // An accounts file that cannot be read is left alone rather than read as empty:
     // a save would otherwise delete every account on the server.
     std::optional<vpn::PlistValue> accounts;
-    if (fs::exists(accountsPath, error)) {
-        accounts = vpn::PropertyList::readFile(accountsPath);
+    if (const std::string *bytes = file("accounts")) {
+        accounts = vpn::PropertyList::read(std::string_view(*bytes));
         if (accounts && !accounts->isArray())
             accounts.reset();
     }
+
+    // An administrator outside the group that may read the configurator ID gets it
+    // with the rights just given.
+    if (const std::string *id = file("id"); id && m_storedID.empty())
+        setIDFromFileBytes(*id);
 
     auto &o = outlets;
     if (settings) {
@@ -168,10 +149,7 @@ void KYConfiguratorMain::readParamSys()
                                    ? vpn::CheckBox::On
                                    : vpn::CheckBox::Off);
 
-    if (settings)
-        fs::remove(settingsPath, error);
-    if (fs::exists(accountsPath, error))
-        fs::remove(accountsPath, error);
+    m_serverFiles.clear();
 }
 
 } // namespace tarnwick

@@ -2,19 +2,12 @@
 #include "KYConfiguratorMain.h"
 
 #include "AtomicFile.h"
-#include "ProcessRunner.h"
-#include "ShellQuote.h"
 
 #include <filesystem>
-#include <fstream>
 
 namespace tarnwick {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-} // namespace
 
 bool KYConfiguratorMain::controlVPN() const
 {
@@ -51,30 +44,18 @@ void KYConfiguratorMain::btChangeStatusVPN(Sender)
     changeStatusVPN();
 }
 
-std::string KYConfiguratorMain::vpndStartCommand() const
-{
-    return m_services.paths.daemonStartCommand(helperDir());
-}
-
-std::string KYConfiguratorMain::vpndStopCommand() const
-{
-    return m_services.paths.daemonStopCommand(helperDir());
-}
-
 void KYConfiguratorMain::changeStatusVPN()
 {
     const int segment = outlets.runVpnButton.selectedSegment();
-    std::string command;
-    if (segment != 0 && controlVPN())
-        command = vpndStopCommand() + "; " + markerCommand();
-    else if (segment == 0 && !controlVPN())
-        command = vpndStartCommand() + "; " + markerCommand();
-    if (command.empty())
+    const bool start = segment == 0;
+    if (start == controlVPN())
         return;
-    setPrivilegePurpose(segment == 0 ? "start the VPN server" : "stop the VPN server");
-    const std::string script = writeScript(command);
-    if (!script.empty())
-        runShFileAdmin(script);
+    setPrivilegePurpose(start ? "start the VPN server" : "stop the VPN server");
+    // The next status tick shows the truth either way; a failure is said now.
+    if (!runPrivileged({start ? "start-server" : "stop-server"}))
+        alertError(start ? "The VPN server could not be started."
+                         : "The VPN server could not be stopped.",
+                   m_privilegeProblem);
 }
 
 void KYConfiguratorMain::menuStartVPN(Sender)
@@ -91,42 +72,25 @@ void KYConfiguratorMain::menuStopVPN(Sender)
 
 void KYConfiguratorMain::setStartVPNatStart()
 {
+    // The host configuration file is everyone's to read: the helper is asked only
+    // when the switch differs from what the file says.
     const std::string installed = m_services.paths.map(kHostconfigFile);
-    std::error_code error;
+    std::string why;
+    bool readable = true;
     std::string text;
-    // Linux has no host configuration file until the first save makes one.
-    if (fs::exists(installed, error)) {
-        std::ifstream in(installed, std::ios::binary);
-        if (!in)
-            return;
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (std::error_code error; fs::exists(installed, error)) {
+        auto content = vpn::readRegularFile(installed, vpn::kMaxReadSize, &why);
+        readable = content.has_value();
+        text = content.value_or(std::string());
     }
-
-    const size_t found = text.find(kStartAtBootSetting);
+    if (!readable)
+        return;
+    const bool present = text.find(kStartAtBootSetting) != std::string::npos;
     const bool wanted = outlets.StartVPNatStart.isOn();
-    if (found == std::string::npos && wanted) {
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-            text.pop_back();
-        text += std::string("\n") + kStartAtBootSetting;
-    } else if (found != std::string::npos && !wanted) {
-        text.erase(found, std::string_view(kStartAtBootSetting).size());
-    } else {
+    if (present == wanted)
         return;
-    }
-
-    const std::string staged = getCurrentDir() + "/hostconfig";
-    if (!vpn::writeFileAtomically(staged, text))
-        return;
-    const std::string target = vpn::shellQuote(installed);
-    const std::string command = "mkdir -p " +
-                                vpn::shellQuote(fs::path(installed).parent_path().string()) +
-                                "; cp -f " + vpn::shellQuote(staged) + " " + target +
-                                "; chown root:" + vpn::SystemPaths::groupName("wheel") + " " +
-                                target + "; chmod 0755 " + target + "; " + markerCommand();
-    const std::string script = writeScript(command);
-    if (!script.empty())
-        runShFileAdmin(script);
-    fs::remove(staged, error);
+    if (!runPrivileged({"start-at-boot", wanted ? "on" : "off"}))
+        alertError("The start at boot could not be changed.", m_privilegeProblem);
 }
 
 void KYConfiguratorMain::viewLog(Sender)

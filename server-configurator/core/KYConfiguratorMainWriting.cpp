@@ -1,18 +1,13 @@
 // Writing the window's settings into the VPN server's files and installing them.
 #include "KYConfiguratorMain.h"
 
-#include "AtomicFile.h"
 #include "PropertyList.h"
-#include "ShellQuote.h"
 #include "Utf8.h"
-
-#include <filesystem>
 
 #include <arpa/inet.h>
 
 namespace tarnwick {
 
-namespace fs = std::filesystem;
 using vpn::PlistValue;
 
 namespace {
@@ -237,27 +232,10 @@ bool KYConfiguratorMain::saveParam(Sender)
         return false;
     }
 
-    const std::string dir = getCurrentDir();
-    const std::string settingsPath = dir + "/com.apple.RemoteAccessServers.plist";
-    const std::string accountsPath = dir + "/users.plist";
-    const std::string secretsPath = dir + "/chap-secrets";
-    const bool staged =
-        vpn::PropertyList::writeFile(settingsPath, settings, vpn::PropertyList::Format::Xml) &&
-        vpn::PropertyList::writeFile(accountsPath, userArrayControllerToArray(),
-                                     vpn::PropertyList::Format::Xml) &&
-        vpn::writeFileAtomically(secretsPath, userArrayControllerToString());
-
-    if (!staged)
-        m_privilegeProblem =
-            "The settings could not be staged in Tarnwick's working folder " + dir + ".";
-    const bool installed = staged && installStagedFiles();
-
-    setStartVPNatStart();
-
-    std::error_code error;
-    fs::remove(settingsPath, error);
-    fs::remove(accountsPath, error);
-    fs::remove(secretsPath, error);
+    const bool installed =
+        setSysFile(settings, userArrayControllerToArray(), userArrayControllerToString());
+    if (installed)
+        setStartVPNatStart();
 
     if (installed) {
         // The window now shows what the server has.
@@ -273,38 +251,21 @@ bool KYConfiguratorMain::saveParam(Sender)
     return installed;
 }
 
-bool KYConfiguratorMain::installStagedFiles()
+bool KYConfiguratorMain::setSysFile(const PlistValue &settings, const PlistValue &accounts,
+                                    const std::string &chapSecrets)
 {
-    setSysFile();
-    // The server's settings file (readable by everyone) now holds what was staged,
-    // or the installation failed.
-    return vpn::readWholeFile(m_services.paths.map(kRemoteAccessFile)) ==
-           vpn::readWholeFile(getCurrentDir() + "/com.apple.RemoteAccessServers.plist");
-}
-
-void KYConfiguratorMain::setSysFile()
-{
-    const std::string dir = getCurrentDir();
-    const std::string users = vpn::shellQuote(m_services.paths.map(kUsersFile));
-    const std::string secrets = vpn::shellQuote(m_services.paths.map(kChapSecretsFile));
-    const std::string settings = vpn::shellQuote(m_services.paths.map(kRemoteAccessFile));
-    const std::string owner = "root:" + vpn::SystemPaths::groupName("wheel");
-    // Linux machines lack the server's folders until the first save creates them.
-    const std::string folders =
-        "mkdir -p " +
-        vpn::shellQuote(fs::path(m_services.paths.map(kUsersFile)).parent_path().string()) + " " +
-        vpn::shellQuote(fs::path(m_services.paths.map(kRemoteAccessFile)).parent_path().string()) +
-        "; ";
-    const std::string command =
-        folders + "cp -f " + vpn::shellQuote(dir + "/users.plist") + " " + users + "; " + "cp -f " +
-        vpn::shellQuote(dir + "/chap-secrets") + " " + secrets + "; " + "cp -f " +
-        vpn::shellQuote(dir + "/com.apple.RemoteAccessServers.plist") + " " + settings + "; " +
-        "chown " + owner + " " + users + "; chown " + owner + " " + secrets + "; chown " + owner +
-        " " + settings + "; chmod 0700 " + users + "; chmod 0700 " + secrets + "; chmod 0755 " +
-        settings + "; " + markerCommand();
-    const std::string script = writeScript(command);
-    if (!script.empty())
-        runShFileAdmin(script);
+    // The files go to the helper on its standard input, never through a folder:
+    // nothing of them (every password) is ever left behind, whatever happens.
+    const auto settingsText = vpn::PropertyList::write(settings, vpn::PropertyList::Format::Xml);
+    const auto accountsText = vpn::PropertyList::write(accounts, vpn::PropertyList::Format::Xml);
+    if (!settingsText || !accountsText) {
+        m_privilegeProblem = "The settings could not be put into the server's file format.";
+        return false;
+    }
+    return runPrivileged({"install-server"},
+                         {{"settings", std::string(settingsText->begin(), settingsText->end())},
+                          {"accounts", std::string(accountsText->begin(), accountsText->end())},
+                          {"chap-secrets", chapSecrets}});
 }
 
 } // namespace tarnwick

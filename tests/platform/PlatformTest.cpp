@@ -48,7 +48,7 @@ TEST(SystemPathsTest, RootComesFromTheArgumentsBeforeTheEnvironment)
     EXPECT_FALSE(SystemPaths::fromEnvironment().isSandboxed());
 }
 
-// The daemon behind the ON switch: vpnd on the real system (the one installed with
+// The daemon the agent asks for connections: vpnd on the real system (the one installed with
 // the programs first), the simulator on a sandbox root only.
 TEST(SystemPathsTest, TheRealSystemRunsVpndAndOnlyASandboxTheSimulator)
 {
@@ -60,22 +60,17 @@ TEST(SystemPathsTest, TheRealSystemRunsVpndAndOnlyASandboxTheSimulator)
     const SystemPaths real;
 
     // Not installed with the programs: another vpnd, never the simulator.
-    for (const std::string &command : {real.daemonStartCommand(bin), real.daemonStopCommand(bin),
-                                       real.activeConnectionsCommand(bin).front()}) {
+    for (const std::string &command : {real.activeConnectionsCommand(bin).front()}) {
         EXPECT_EQ(command.find("simulator"), std::string::npos) << command;
         EXPECT_NE(command.find("/vpnd"), std::string::npos) << command;
     }
 
     testsupport::writeFile(installed, "#!/bin/sh\n");
     ::chmod(installed.c_str(), 0755);
-    EXPECT_EQ(real.daemonStartCommand(bin), shellQuote(installed));
-    EXPECT_EQ(real.daemonStopCommand(bin), shellQuote(installed) + " --stop");
     EXPECT_EQ(real.activeConnectionsCommand(bin),
               (std::vector<std::string>{installed, "--routes"}));
 
     const SystemPaths sandbox("/tmp/box");
-    EXPECT_EQ(sandbox.daemonStartCommand(bin), "VPN_SYSTEM_ROOT=" + shellQuote("/tmp/box") + " " +
-                                                   shellQuote(bin + "/vpnd-simulator"));
     EXPECT_EQ(
         sandbox.activeConnectionsCommand(bin),
         (std::vector<std::string>{bin + "/netstat-simulator", "-rn", "--system-root", "/tmp/box"}));

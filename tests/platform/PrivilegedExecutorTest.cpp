@@ -173,16 +173,16 @@ TEST_P(RightsTest, GainsRightsOnlyAsTheMachineAllows)
     }
     if (!c.granted) {
         EXPECT_FALSE(privilegeFailureText(c.failure).empty());
-        EXPECT_FALSE(executor.executeWithPrivileges("/bin/echo", {"ran"}).isValid());
+        const HelperReply reply = executor.runHelper({"check"});
+        EXPECT_FALSE(reply.ran);
+        EXPECT_FALSE(reply.error.empty());
         return;
     }
 
-    // Rights are kept: the tool runs through the same route without a new question.
+    // Rights are kept: the helper runs through the same route without a new question.
     const size_t before = prompt.requests.size();
-    auto child = executor.executeWithPrivileges("/bin/echo", {"ran"});
-    ASSERT_TRUE(child.isValid());
-    EXPECT_EQ(child.readAllOutput(), "ran\n");
-    EXPECT_EQ(child.wait(), 0);
+    const HelperReply reply = executor.runHelper({"check"});
+    EXPECT_TRUE(reply.done()) << reply.error;
     EXPECT_EQ(prompt.requests.size(), before);
 }
 
@@ -196,7 +196,7 @@ TEST(PrivilegedExecutorLinuxTest, FreeingTheRightsMakesTheNextRunAskAgain)
     ASSERT_TRUE(executor.acquireRights());
     executor.freeAuthorization();
     EXPECT_NE(machine.calls("sudo").find("-k"), std::string::npos);
-    EXPECT_FALSE(executor.executeWithPrivileges("/bin/echo", {}).isValid());
+    EXPECT_FALSE(executor.runHelper({"check"}).ran);
     EXPECT_EQ(prompt.requests.size(), 2u);
     EXPECT_EQ(executor.lastFailure(), PrivilegeFailure::Cancelled);
 }
@@ -215,50 +215,41 @@ TEST(PrivilegedExecutorLinuxTest, PasswordReachesSudoOnItsInputNeverAsAnArgument
     EXPECT_NE(calls.find("-S -p  -v"), std::string::npos) << calls;
 }
 
-TEST(PrivilegedExecutorLinuxTest, RootRunsDirectlyWithoutAsking)
+TEST(PrivilegedExecutorLinuxTest, RootRunsTheHelperDirectlyWithoutAsking)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root";
     PrivilegePrograms programs;
     programs.isRoot = true;
+    programs.localHelper = binDir() + "/vpn-suite-privileged";
     PrivilegedExecutorLinux executor(programs, nullptr);
     ASSERT_TRUE(executor.createAuthorization());
-    auto child = executor.executeWithPrivileges("/bin/sh", {"-c", "id -u; cat"}, "in");
-    ASSERT_TRUE(child.isValid());
-    EXPECT_EQ(child.readAllOutput(), "0\nin");
-    EXPECT_EQ(child.wait(), 0);
+    testsupport::TempDir root;
+    const std::string settings =
+        SystemPaths(root.str())
+            .map("/Library/Preferences/SystemConfiguration/com.apple.RemoteAccessServers.plist");
+    writeFile(settings, "<plist/>");
+    // Marks an outer sudo left behind are no gained right: the sandbox root holds.
+    ::setenv("SUDO_UID", "1000", 1);
+    const HelperReply reply = executor.runHelper(helperWords(root.str(), {"read-server"}));
+    ::unsetenv("SUDO_UID");
+    ASSERT_TRUE(reply.done()) << reply.error;
+    EXPECT_EQ(reply.fields.at("settings"), "<plist/>");
     EXPECT_EQ(executor.passwordRequests(), 0);
 }
 
-// What polkit's action lets run as root: only a script that the asking account
-// owns and no one else can change, or echo.
-TEST(PrivilegedHelperTest, RunsOnlyTheAskingAccountsOwnScript)
+TEST(PrivilegedExecutorLinuxTest, PolkitRunsTheActionsHelperWithTheOperationOnly)
 {
-    testsupport::TempDir dir;
-    const fs::path script = dir.path() / "copy_file_perm.sh";
-    writeFile(script, "echo from-script\n");
-    ::chmod(script.c_str(), 0600);
-    const std::string helper = binDir() + "/vpn-suite-privileged";
-    const std::string uid = std::to_string(::getuid());
-
-    const auto run = [&](const std::string &asking, const std::vector<std::string> &arguments) {
-        std::vector<std::string> all{"PKEXEC_UID=" + asking, helper};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        return ProcessRunner::run("/usr/bin/env", all);
-    };
-
-    EXPECT_EQ(run(uid, {"--check"}).exitStatus, 0);
-    ProcessResult own = run(uid, {"/bin/sh", script.string()});
-    EXPECT_EQ(own.exitStatus, 0);
-    EXPECT_EQ(own.output, "from-script\n");
-    EXPECT_EQ(run(uid, {"/bin/echo", "hi"}).output, "hi\n");
-
-    EXPECT_EQ(run(std::to_string(::getuid() + 4242), {"/bin/sh", script.string()}).exitStatus, 2);
-    EXPECT_EQ(run(uid, {"/bin/sh", "copy_file_perm.sh"}).exitStatus, 2);
-    EXPECT_EQ(run(uid, {"/bin/sh", dir.str()}).exitStatus, 2);
-    EXPECT_EQ(run(uid, {"/usr/bin/id"}).exitStatus, 2);
-    ::chmod(script.c_str(), 0620);
-    EXPECT_EQ(run(uid, {"/bin/sh", script.string()}).exitStatus, 2);
+    StandInMachine machine;
+    machine.setPkexec("grant");
+    PrivilegedExecutorLinux executor(machine.programs(false, true), nullptr);
+    ASSERT_TRUE(executor.runHelper({"check"}).done());
+    // pkexec is asked for the helper and an operation; no shell, no script.
+    EXPECT_EQ(machine.calls("pkexec"), binDir() + "/vpn-suite-privileged check\n" + binDir() +
+                                           "/vpn-suite-privileged check\n");
+    const HelperReply refused = executor.runHelper({"/bin/sh", "/tmp/x.sh"});
+    EXPECT_FALSE(refused.done());
+    EXPECT_NE(refused.error.find("not an operation"), std::string::npos) << refused.error;
 }
 
 } // namespace

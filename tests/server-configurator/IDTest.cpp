@@ -40,7 +40,7 @@ TEST_F(ConfiguratorID, GeneratedIDSurvivesARestartAndIsStoredEncrypted)
     {
     };
     ASSERT_EQ(::stat(idFile().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0770u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 
     auto &again = sandbox.make();
     again.awakeFromNib();

@@ -1,138 +1,168 @@
 #include "ConfiguratorSandbox.h"
+#include "PrivateFolder.h"
+#include "ServerFiles.h"
 #include "ShellQuote.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using testsupport::readFile;
 using testsupport::writeFile;
 
 namespace {
 
-double secondsSince(Clock::time_point start)
+/// Every file below the folder, as paths relative to it.
+std::vector<std::string> filesBelow(const fs::path &folder)
 {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    std::vector<std::string> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error);
+         it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (!it->is_directory())
+            files.push_back(fs::relative(it->path(), folder).string());
+    }
+    return files;
 }
 
 class PrivilegedRun : public ::testing::TestWithParam<std::string>
 {
 protected:
     PrivilegedRun() : sandbox(GetParam()) {}
-
-    /// Writes the commands plus the marker as a script and runs it.
-    double run(const std::string &commands)
-    {
-        const std::string script = main().writeScript(commands + main().markerCommand());
-        EXPECT_FALSE(script.empty());
-        const auto start = Clock::now();
-        main().runShFileAdmin(script);
-        return secondsSince(start);
-    }
-
-    tarnwick::KYConfiguratorMain &main()
-    {
-        if (!sandbox.main)
-            sandbox.make();
-        return *sandbox.main;
-    }
-
-    void expectNothingLeft()
-    {
-        EXPECT_FALSE(fs::exists(sandbox.workDir() / "copy_file_perm.sh"));
-        EXPECT_FALSE(fs::exists(sandbox.workDir() / "checkCopy"));
-    }
-
     ConfiguratorSandbox sandbox;
 };
 
-// Folder names with blanks, quotes and command substitutions must neither break the
-// scripts nor run anything.
+// Root and working folder names with blanks, quotes and command substitutions must
+// neither break an operation nor run anything.
 INSTANTIATE_TEST_SUITE_P(WorkingFolders, PrivilegedRun,
                          ::testing::Values("root", "with blanks", "it's \"quoted\"",
                                            "$(touch INJECTED) `touch INJECTED2`; x"));
 
-TEST_P(PrivilegedRun, QuickScriptEndsTheWaitAtOnceAndLeavesNothing)
+TEST_P(PrivilegedRun, SaveAndReadGoThroughTheHelperAndStageNothing)
 {
-    const fs::path out = sandbox.root.path() / "out.txt";
-    const double seconds = run("echo done > " + vpn::shellQuote(out.string()) + "; ");
-    EXPECT_LT(seconds, 0.8);
-    EXPECT_EQ(readFile(out), "done\n");
-    expectNothingLeft();
+    auto &main = sandbox.makeSavedServer();
+    EXPECT_TRUE(sandbox.alerts.errors.empty()) << sandbox.alerts.errors.front();
+    EXPECT_NE(readFile(sandbox.system(vpn::kChapSecretsFile)).find("pw-m"), std::string::npos);
+    main.readParamSys();
+    EXPECT_EQ(main.sharedSecretValue(), "installed secret");
+    EXPECT_EQ(main.outlets.usersTableController.count(), 2u);
+    // Every password went over the helper's standard input: none waits in a folder.
+    EXPECT_EQ(filesBelow(sandbox.workDir()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists("INJECTED"));
     EXPECT_FALSE(fs::exists(sandbox.root.path() / "INJECTED"));
     EXPECT_FALSE(fs::exists(sandbox.root.path().parent_path() / "INJECTED2"));
 }
 
-TEST_P(PrivilegedRun, FailingCommandStillWritesTheMarker)
+TEST(PrivilegedRun, RefusedRightsRunNothingAndSayWhy)
 {
-    const fs::path out = sandbox.root.path() / "after.txt";
-    const double seconds = run("false; /nonexistent/command; cat /nonexistent/file; echo after > " +
-                               vpn::shellQuote(out.string()) + "; ");
-    EXPECT_LT(seconds, 0.8);
-    EXPECT_EQ(readFile(out), "after\n");
-    expectNothingLeft();
-}
-
-TEST_P(PrivilegedRun, RefusedRunRunsNothingWaitsForNothingAndSaysWhy)
-{
+    ConfiguratorSandbox sandbox;
+    auto &main = sandbox.make();
     sandbox.privileges.setRefuse(true);
-    const fs::path out = sandbox.root.path() / "never.txt";
-    const std::string script = main().writeScript("echo ran > " + vpn::shellQuote(out.string()) +
-                                                  "; " + main().markerCommand());
-    const auto start = Clock::now();
-    EXPECT_FALSE(main().runShFileAdmin(script));
-    // No script runs, so no marker can come: the wait is skipped.
-    EXPECT_LT(secondsSince(start), 0.5);
-    EXPECT_FALSE(fs::exists(out));
-    EXPECT_NE(main().privilegeProblem().find("cancelled"), std::string::npos);
-    expectNothingLeft();
+    EXPECT_FALSE(main.runPrivileged({"start-at-boot", "on"}));
+    EXPECT_FALSE(fs::exists(sandbox.system(vpn::kHostconfigFile)));
+    EXPECT_NE(main.privilegeProblem().find("cancelled"), std::string::npos);
 }
 
-TEST(PrivilegedScript, IsReadableByItsOwnerOnly)
+TEST(PrivilegedRun, AFailedInstallSaysWhyAndLeavesNothingBehind)
 {
     ConfiguratorSandbox sandbox;
+    sandbox.make().awakeFromNib();
+    // The server's settings folder is a file: the helper cannot install there.
+    writeFile(sandbox.system(vpn::kRemoteAccessFile).parent_path(), "in the way");
+    sandbox.saveWorkingServer();
+    ASSERT_FALSE(sandbox.alerts.errors.empty());
+    EXPECT_NE(sandbox.alerts.errors.back().find("not a folder"), std::string::npos)
+        << sandbox.alerts.errors.back();
+    EXPECT_EQ(filesBelow(sandbox.workDir()), std::vector<std::string>{});
+}
+
+// A helper that is slow to start (a busy disk, a slow sudo) is waited for: its exit
+// status says whether the step was done, not a clock.
+TEST(PrivilegedRun, ASlowHelperIsWaitedForToItsEnd)
+{
+    ConfiguratorSandbox sandbox;
+    testsupport::TempDir gate;
+    const fs::path started = gate.path() / "started";
+    const fs::path go = gate.path() / "go";
+    const fs::path slow = gate.path() / "slow-helper";
+    writeFile(slow,
+              "#!/bin/sh\n: > " + vpn::shellQuote(started.string()) + "\nwhile [ ! -e " +
+                  vpn::shellQuote(go.string()) + " ]; do sleep 0.01; done\nexec " +
+                  vpn::shellQuote(vpn::SystemPaths::executableDir() + "/vpn-suite-privileged") +
+                  " \"$@\"\n");
+    fs::permissions(slow, fs::perms::owner_all);
+    sandbox.privileges.setHelperProgram(slow.string());
     auto &main = sandbox.make();
-    const fs::path out = sandbox.root.path() / "mode.txt";
-    // The script reports its own mode while it runs.
-    const std::string script = main.writeScript(
-        "stat -c %a \"$0\" > " + vpn::shellQuote(out.string()) + "; " + main.markerCommand());
-    ASSERT_FALSE(script.empty());
-    main.runShFileAdmin(script);
-    EXPECT_EQ(readFile(out), "600\n");
+    std::thread opener([&] {
+        // Lets the helper go on only once the configurator is waiting for it.
+        while (!fs::exists(started))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        writeFile(go, "");
+    });
+    const bool done = main.runPrivileged({"start-at-boot", "on"});
+    opener.join();
+    EXPECT_TRUE(done) << main.privilegeProblem();
+    EXPECT_NE(readFile(sandbox.system(vpn::kHostconfigFile)).find("VPNSERVER=-YES-"),
+              std::string::npos);
 }
 
-TEST(PrivilegedScript, TextOutsideAsciiIsNotWritten)
+TEST(WorkingFolder, ComesFromTheAccountNeverFromASharedFolder)
 {
-    ConfiguratorSandbox sandbox;
-    auto &main = sandbox.make();
-    EXPECT_EQ(main.writeScript("echo \xc3\xa9t\xc3\xa9; "), "");
-    EXPECT_FALSE(fs::exists(sandbox.workDir() / "copy_file_perm.sh"));
-}
+    using vpn::SystemPaths;
+    EXPECT_EQ(SystemPaths::preferencesFolderFrom("/x/config", "/home/a", "/home/b"),
+              "/x/config/vpn-suite");
+    EXPECT_EQ(SystemPaths::preferencesFolderFrom(nullptr, "/home/a/", "/home/b"),
+              "/home/a/.config/vpn-suite");
+    EXPECT_EQ(SystemPaths::preferencesFolderFrom("relative", "", "/home/b"),
+              "/home/b/.config/vpn-suite");
+    // No home at all (a service, env -i, cron): no folder, never /tmp.
+    EXPECT_EQ(SystemPaths::preferencesFolderFrom(nullptr, nullptr, ""), "");
 
-TEST(PrivilegedScript, StaleMarkerDoesNotCountAsTheNextScriptsEnd)
-{
     ConfiguratorSandbox sandbox;
-    // The wait runs on a clock the test moves: a script that never ends costs no time.
-    auto now = std::chrono::steady_clock::time_point();
     auto services = sandbox.services();
-    services.steadyNow = [&now] { return now; };
-    services.pause = [&now](std::chrono::milliseconds span) { now += span; };
-    sandbox.main = std::make_unique<tarnwick::KYConfiguratorMain>(services);
-    auto &main = *sandbox.main;
-    writeFile(sandbox.workDir() / "checkCopy", "YES\n");
-    // A script that never writes the marker has not finished, whatever lay there.
-    const std::string script = main.writeScript("true; ");
-    EXPECT_FALSE(main.runShFileAdmin(script));
-    EXPECT_FALSE(fs::exists(sandbox.workDir() / "checkCopy"));
-    EXPECT_GE(now - std::chrono::steady_clock::time_point(), std::chrono::milliseconds(1000));
-    // A script that writes it has finished (on the real clock, which it beats).
-    auto &real = sandbox.make();
-    EXPECT_TRUE(real.runShFileAdmin(real.writeScript(real.markerCommand())));
+    services.workingDir.clear();
+    services.paths = SystemPaths(sandbox.root.str());
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("HOME", "", 1);
+    const std::string home = vpn::homeFromPasswordDatabase();
+    tarnwick::KYConfiguratorMain main(services);
+    EXPECT_EQ(main.getCurrentDir(), home.empty() ? "" : home + "/.config/vpn-suite");
+}
+
+TEST(WorkingFolder, IsClosedToOthersAndRefusedWhenAnotherAccountsOrALink)
+{
+    ConfiguratorSandbox sandbox;
+    auto &main = sandbox.make();
+    // The settings store made it open to everyone: closed before anything is staged.
+    fs::create_directories(sandbox.workDir());
+    ::chmod(sandbox.workDir().c_str(), 0755);
+    ASSERT_TRUE(main.privateWorkingFolder()) << main.privilegeProblem();
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(sandbox.workDir().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+
+    // A link to a folder someone else chose is no folder of ours.
+    fs::remove_all(sandbox.workDir());
+    testsupport::TempDir elsewhere;
+    fs::create_directory_symlink(elsewhere.path(), sandbox.workDir());
+    EXPECT_FALSE(main.privateWorkingFolder());
+    EXPECT_NE(main.privilegeProblem().find("not a folder"), std::string::npos);
+    fs::remove(sandbox.workDir());
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of another account needs root to make";
+    // Another account made it first (as anyone can in /tmp): refused, not used.
+    fs::create_directories(sandbox.workDir());
+    ASSERT_EQ(::chown(sandbox.workDir().c_str(), 4242, 4242), 0);
+    EXPECT_FALSE(main.privateWorkingFolder());
+    EXPECT_NE(main.privilegeProblem().find("belongs to another account"), std::string::npos);
 }
 
 TEST(CheckAuthorization, AsksEveryTime)
@@ -154,7 +184,7 @@ TEST(CheckAuthorization, RightsAreKeptBetweenRunsUntilAskedAgain)
     ConfiguratorSandbox sandbox;
     auto &main = sandbox.make();
     for (int i = 0; i < 3; ++i)
-        main.runShFileAdmin(main.writeScript(main.markerCommand()));
+        EXPECT_TRUE(main.runPrivileged({"check"}));
     EXPECT_EQ(sandbox.privileges.passwordRequests(), 1);
 }
 

@@ -174,7 +174,7 @@ TEST_F(Rights, CancelledSaveAsksOnceChangesNothingAndSaysSoOnce)
     EXPECT_EQ(snapshot(), before);
 }
 
-TEST_F(Rights, UnwritableWorkingFolderIsNamed)
+TEST_F(Rights, AnUnusableWorkingFolderIsNamedAndReadingNeedsNone)
 {
     // Not even root can make a folder inside a file.
     testsupport::writeFile(sandbox.root.path() / "a-file", "x");
@@ -183,9 +183,11 @@ TEST_F(Rights, UnwritableWorkingFolderIsNamed)
     services.workingDir = (sandbox.root.path() / "a-file" / "work").string();
     KYConfiguratorMain main(services);
     main.awakeFromNib();
-    EXPECT_FALSE(main.installedConfigurationRead());
-    EXPECT_NE(main.outlets.readProblem.stringValue().find("cannot be written"), std::string::npos);
-    EXPECT_NE(main.outlets.readProblem.stringValue().find(services.workingDir), std::string::npos);
+    // The server's files come over the helper's output: no folder is needed for them.
+    EXPECT_TRUE(main.installedConfigurationRead());
+    EXPECT_FALSE(main.privateWorkingFolder());
+    EXPECT_NE(main.privilegeProblem().find(services.workingDir), std::string::npos)
+        << main.privilegeProblem();
 }
 
 TEST_F(Rights, SharedFolderIsMadeWithRightsAndAFailureIsReported)
@@ -198,7 +200,7 @@ TEST_F(Rights, SharedFolderIsMadeWithRightsAndAFailureIsReported)
     {
     };
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0770u);
+    EXPECT_EQ(info.st_mode & 07777, 0750u);
 
     // Storing the ID while the folder cannot be made says so.
     fs::remove_all(folder);

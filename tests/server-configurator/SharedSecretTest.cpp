@@ -11,19 +11,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// Records each script as it is about to run, then runs it as the sandbox would.
-class ScriptRecorder : public vpn::PrivilegedExecutorSandbox
+/// Records the words of each run of the helper, then runs it as the sandbox would.
+class HelperRecorder : public vpn::PrivilegedExecutorSandbox
 {
 public:
-    vpn::ChildProcess executeWithPrivileges(const std::string &tool,
-                                            const std::vector<std::string> &arguments,
-                                            const std::string &input) override
+    std::vector<std::string> commandLines;
+
+protected:
+    vpn::ChildProcess startHelper(const std::vector<std::string> &words,
+                                  const std::string &input) override
     {
-        if (!arguments.empty())
-            scripts.push_back(testsupport::readFile(arguments[0]));
-        return PrivilegedExecutorSandbox::executeWithPrivileges(tool, arguments, input);
+        std::string line;
+        for (const auto &word : words)
+            line += word + ' ';
+        commandLines.push_back(line);
+        return PrivilegedExecutorSandbox::startHelper(words, input);
     }
-    std::vector<std::string> scripts;
 };
 
 struct SecretCase
@@ -60,8 +63,7 @@ TEST_P(SharedSecretRoundTrip, StoredSecretReadsBackUnchangedAndNothingRuns)
 
     EXPECT_FALSE(fs::exists("INJECTED_BY_SECRET"));
     EXPECT_FALSE(fs::exists(sandbox.workDir() / "INJECTED_BY_SECRET"));
-    EXPECT_FALSE(fs::exists(sandbox.workDir() / "copy_file_perm.sh"));
-    EXPECT_FALSE(fs::exists(sandbox.workDir() / "checkCopy"));
+    EXPECT_FALSE(fs::exists(sandbox.root.path() / "INJECTED_BY_SECRET"));
 }
 
 TEST(SharedSecret, NoItemReadsEmpty)
@@ -93,23 +95,25 @@ TEST(SharedSecret, RefusedRightsStoreNothingAndReadEmpty)
     main.setSharedSecretValue("never stored");
     main.setSharedSecret();
     EXPECT_EQ(main.getPasswordKeychain(), "");
-    EXPECT_FALSE(fs::exists(sandbox.workDir() / "copy_file_perm.sh"));
 
     sandbox.privileges.setRefuse(false);
     EXPECT_EQ(main.getPasswordKeychain(), "kept");
 }
 
-TEST(SharedSecret, NeverWrittenIntoTheScript)
+TEST(SharedSecret, NeverOnTheHelpersCommandLineNorInAFolder)
 {
     ConfiguratorSandbox sandbox;
-    ScriptRecorder recorder;
+    HelperRecorder recorder;
     auto services = sandbox.services();
     services.privileges = &recorder;
     tarnwick::KYConfiguratorMain main(services);
     main.setSharedSecretValue("Zq8unmistakable-secret");
-    main.setSharedSecret();
-    ASSERT_EQ(recorder.scripts.size(), 1u);
-    EXPECT_EQ(recorder.scripts[0].find("Zq8unmistakable-secret"), std::string::npos);
+    ASSERT_TRUE(main.setSharedSecret()) << main.privilegeProblem();
+    ASSERT_EQ(recorder.commandLines.size(), 1u);
+    EXPECT_NE(recorder.commandLines[0].find("store-secret"), std::string::npos);
+    EXPECT_EQ(recorder.commandLines[0].find("Zq8unmistakable-secret"), std::string::npos);
+    const fs::path work = main.getCurrentDir();
+    EXPECT_FALSE(fs::exists(work) && !fs::is_empty(work));
     EXPECT_EQ(main.getPasswordKeychain(), "Zq8unmistakable-secret");
 }
 

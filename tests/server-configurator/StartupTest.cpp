@@ -35,17 +35,14 @@ TEST(ConfiguratorStartup, FirstStartFillsMissingDefaultsAndKeepsRunning)
     EXPECT_TRUE(main.outlets.tableColumnPasswordText.isHidden());
     EXPECT_FALSE(main.outlets.tableColumnPasswordSecText.isHidden());
 
-    // The shared data folder exists, for its owner and group only.
+    // The shared data folder exists: its owner writes, the administrators' group reads.
     struct stat st
     {
     };
     const std::string shared = sandbox.services().paths.map("/Users/Shared/.vpn");
     ASSERT_EQ(::stat(shared.c_str(), &st), 0) << shared;
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 07777, 0770u);
-
-    EXPECT_FALSE(fs::exists(sandbox.workDir() / "copy_file_perm.sh"));
-    EXPECT_FALSE(fs::exists(sandbox.workDir() / "checkCopy"));
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
 
     EXPECT_TRUE(main.statusItem.exists());
     EXPECT_TRUE(main.statusMenuVpnOn());

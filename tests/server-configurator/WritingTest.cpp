@@ -128,9 +128,9 @@ TEST_F(Writing, SaveInstallsTheThreeFilesExactly)
         << accounts;
     EXPECT_LT(accounts.find(">A<"), accounts.find(">B<"));
 
-    EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kRemoteAccessFile)), 0755u);
-    EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kUsersFile)), 0700u);
-    EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kChapSecretsFile)), 0700u);
+    EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kRemoteAccessFile)), 0644u);
+    EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kUsersFile)), 0600u);
+    EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kChapSecretsFile)), 0600u);
     if (::geteuid() == 0) {
         struct stat st
         {
@@ -266,7 +266,7 @@ TEST_F(Writing, StartAtBootLineIsAddedAndRemoved)
     main->setStartVPNatStart();
     EXPECT_EQ(installed(KYConfiguratorMain::kHostconfigFile),
               "AFPSERVER=-NO-\nTIMESYNC=-YES-\nVPNSERVER=-YES-");
-    EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kHostconfigFile)), 0755u);
+    EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kHostconfigFile)), 0644u);
 
     main->outlets.StartVPNatStart.setState(0);
     main->setStartVPNatStart();
@@ -303,20 +303,21 @@ struct OpenUmask
 
 TEST(WritingPermissions, FoldersKeepTheirModesUnderAnOpenUmask)
 {
+    // The sandbox's root is made first: the helper refuses a root that others may change.
+    ConfiguratorSandbox sandbox;
     OpenUmask open;
     tarnwick::countUsersNum = 0;
-    ConfiguratorSandbox sandbox;
     auto &main = sandbox.make();
     main.awakeFromNib();
     sandbox.saveWorkingServer();
-    ASSERT_TRUE(sandbox.alerts.errors.empty());
+    ASSERT_TRUE(sandbox.alerts.errors.empty()) << sandbox.alerts.errors.front();
     const fs::path chap = sandbox.system(KYConfiguratorMain::kChapSecretsFile);
     for (const fs::path &folder :
          {chap.parent_path(), chap.parent_path().parent_path(),
           sandbox.system(KYConfiguratorMain::kRemoteAccessFile).parent_path()})
         EXPECT_EQ(modeOf(folder), 0755u) << folder;
     EXPECT_EQ(modeOf(sandbox.workDir()), 0700u);
-    EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kSharedFolder)), 0770u);
+    EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kSharedFolder)), 0750u);
 
     // The per-user export's folder names the accounts: the administrator's only.
     const fs::path out = sandbox.root.path() / "exports";

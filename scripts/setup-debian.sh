@@ -50,3 +50,11 @@ if ((${#missing[@]})) && [ -d /run/systemd/system ]; then
     fi
   done
 fi
+
+# The group of the suite's administrators: it may read the configurator ID, the key
+# of every exported client configuration. Add an administrator with
+# `adduser NAME vpn-suite`.
+if ! getent group vpn-suite >/dev/null; then
+  "${sudo_cmd[@]}" groupadd --system vpn-suite
+  echo "Made the group vpn-suite for the suite's administrators"
+fi

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace vpn {
@@ -13,9 +14,10 @@ struct MailMessage
     std::string recipient;
 };
 
-/// How the outgoing mail server is reached.
+/// How the outgoing mail server is reached. A password never crosses the network
+/// unencrypted: with None no login is made.
 enum class SmtpSecurity {
-    None,     ///< plain SMTP
+    None,     ///< plain SMTP, only for a server that takes mail without a login
     StartTls, ///< plain SMTP upgraded to TLS before anything else; refused without it
     Tls,      ///< TLS from the first byte (SMTPS)
 };
@@ -25,15 +27,21 @@ struct SmtpServer
 {
     std::string host;
     int port = 25;
-    SmtpSecurity security = SmtpSecurity::None;
+    SmtpSecurity security = SmtpSecurity::StartTls;
     std::string user;
     std::string password;
+    /// Certificates of the authorities the server's certificate is checked against;
+    /// empty: the system's.
+    std::string caFile;
     long timeoutSeconds = 30;
 };
 
-/// "none", "starttls", "tls" and back; unknown text reads as None.
+/// "none", "starttls", "tls" and back. Nothing for any other text: an unknown
+/// security is a mistake to report, never a quiet fall-back to plain SMTP.
 std::string smtpSecurityName(SmtpSecurity security);
-SmtpSecurity smtpSecurityFromName(const std::string &name);
+std::optional<SmtpSecurity> smtpSecurityFromName(const std::string &name);
+/// Why `name` is no security, in words; "" for a known one.
+std::string smtpSecurityProblem(const std::string &name);
 
 /// What became of a mail.
 struct MailResult

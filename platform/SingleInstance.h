@@ -13,10 +13,18 @@ class SingleInstance
 public:
     virtual ~SingleInstance() = default;
 
-    /// True when this process is the instance; from then on `onActivate` runs on the
-    /// main loop each time a later start asks for the window. False when another
-    /// instance runs: it has been asked to come forward, and this process should end.
-    virtual bool claim(std::function<void()> onActivate) = 0;
+    enum class Claim {
+        Mine,        ///< this process is the instance
+        AnotherRuns, ///< another one runs and was asked to come forward
+        Refused,     ///< no safe place for the lock: refusal() says why
+    };
+
+    /// Mine: from then on `onActivate` runs on the main loop each time a later start
+    /// asks for the window. AnotherRuns: this process should end. Refused: this
+    /// process should end with the refusal's words.
+    virtual Claim claim(std::function<void()> onActivate) = 0;
+    /// Why the claim was refused, in words for the user.
+    virtual std::string refusal() const = 0;
 };
 
 /// The name of one instance: per program, per user and per system root the program

@@ -107,6 +107,14 @@ struct ListDeleter
 std::string describe(CURLcode code, const char *detail)
 {
     switch (code) {
+    case CURLE_USE_SSL_FAILED:
+        return "the mail server does not offer STARTTLS, so nothing was sent: a password "
+               "and a mail never cross the network unencrypted (choose tls if the server "
+               "takes TLS on another port)";
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+        return std::string("the mail server's certificate cannot be trusted") +
+               (*detail ? ": " : "") + detail;
     case CURLE_LOGIN_DENIED:
         return std::string("the mail server refused the login") + (*detail ? ": " : "") + detail;
     case CURLE_COULDNT_CONNECT:
@@ -154,6 +162,11 @@ MailResult SmtpMailSender::send(const MailMessage &message, const SmtpServer &se
         result.error = "no recipient address is set";
         return result;
     }
+    if (server.security == SmtpSecurity::None && !server.user.empty()) {
+        result.error = "a password is never sent unencrypted: choose starttls or tls for "
+                       "a mail server that asks for a login";
+        return result;
+    }
     Upload upload{composeMessage(message)};
     if (upload.data.empty()) {
         result.error = "a mail address or the subject holds a line break";
@@ -186,8 +199,12 @@ MailResult SmtpMailSender::send(const MailMessage &message, const SmtpServer &se
     curl_easy_setopt(c, CURLOPT_READFUNCTION, readUpload);
     curl_easy_setopt(c, CURLOPT_READDATA, &upload);
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload.data.size()));
+    // Without TLS from the first byte, the whole session must be upgraded before
+    // the login and the mail: a server that offers no STARTTLS gets neither.
     if (server.security == SmtpSecurity::StartTls)
         curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    if (!server.caFile.empty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, server.caFile.c_str());
     if (!server.user.empty()) {
         curl_easy_setopt(c, CURLOPT_USERNAME, server.user.c_str());
         curl_easy_setopt(c, CURLOPT_PASSWORD, server.password.c_str());

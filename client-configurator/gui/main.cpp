@@ -78,7 +78,12 @@ int main(int argc, char *argv[])
 
     // One window per user: a second start brings this one forward and ends.
     vpn::LocalSocketSingleInstance instance(vpn::singleInstanceKey("pellory"));
-    if (!instance.claim([&mainMenu] { mainMenu.showWindowGonfigurator(); })) {
+    const auto claim = instance.claim([&mainMenu] { mainMenu.showWindowGonfigurator(); });
+    if (claim == vpn::SingleInstance::Claim::Refused) {
+        std::fprintf(stderr, "Pellory cannot start: %s.\n", instance.refusal().c_str());
+        return 1;
+    }
+    if (claim == vpn::SingleInstance::Claim::AnotherRuns) {
         std::fprintf(stderr, "Pellory is already running; its window was brought forward.\n");
         return 0;
     }

@@ -1,8 +1,8 @@
 #include "LocalSocketSingleInstance.h"
 
-#include <QDir>
+#include "PrivateRuntimeFolder.h"
+
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
 
 namespace vpn {
@@ -15,13 +15,14 @@ constexpr char kActivate[] = "activate\n";
 
 LocalSocketSingleInstance::LocalSocketSingleInstance(const std::string &key, const QString &folder)
 {
-    QString dir = folder.isEmpty()
-                      ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
-                      : folder;
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    QDir().mkpath(dir);
-    const QString base = dir + QLatin1Char('/') + QString::fromStdString(key);
+    const PrivateRuntimeFolder place = folder.isEmpty()
+                                           ? PrivateRuntimeFolder::forThisAccount()
+                                           : PrivateRuntimeFolder::at(folder.toStdString());
+    if (!place.problem.empty()) {
+        m_refusal = place.problem;
+        return;
+    }
+    const QString base = QString::fromStdString(place.path + "/" + key);
     m_socketPath = base + QStringLiteral(".socket");
     m_lock = std::make_unique<QLockFile>(base + QStringLiteral(".lock"));
     // Only a lock whose process is gone is stale, however old it is.
@@ -34,13 +35,15 @@ LocalSocketSingleInstance::~LocalSocketSingleInstance()
         m_server->close();
 }
 
-bool LocalSocketSingleInstance::claim(std::function<void()> onActivate)
+SingleInstance::Claim LocalSocketSingleInstance::claim(std::function<void()> onActivate)
 {
+    if (!m_lock)
+        return Claim::Refused;
     if (!m_lock->tryLock(0)) {
         if (!askRunningInstance())
             qWarning("Another instance holds %s but does not answer.",
                      qPrintable(m_lock->fileName()));
-        return false;
+        return Claim::AnotherRuns;
     }
     // The lock is ours: a socket file left here belongs to an instance that died.
     QLocalServer::removeServer(m_socketPath);
@@ -58,7 +61,7 @@ bool LocalSocketSingleInstance::claim(std::function<void()> onActivate)
     if (!m_server->listen(m_socketPath))
         qWarning("Cannot listen on %s: %s", qPrintable(m_socketPath),
                  qPrintable(m_server->errorString()));
-    return true;
+    return Claim::Mine;
 }
 
 bool LocalSocketSingleInstance::askRunningInstance() const

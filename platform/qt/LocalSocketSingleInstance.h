@@ -10,19 +10,21 @@
 
 namespace vpn {
 
-/// One instance per key through a lock file and a local socket in the user's runtime
-/// folder (XDG_RUNTIME_DIR, private to the user). The first instance holds the lock
-/// for its whole life and listens on the socket; a later start finds the lock taken,
-/// connects and asks for the window. A lock left by an instance that died is taken
-/// over, and its socket replaced.
+/// One instance per key through a lock file and a local socket in a folder of the
+/// account's own (PrivateRuntimeFolder: never a shared one such as /tmp, and
+/// refused when another account owns it or can write into it). The first instance
+/// holds the lock for its whole life and listens on the socket; a later start finds
+/// the lock taken, connects and asks for the window. A lock left by an instance
+/// that died is taken over, and its socket replaced.
 class LocalSocketSingleInstance : public SingleInstance
 {
 public:
-    /// `folder` holds the lock and the socket; empty: the user's runtime folder.
+    /// `folder` holds the lock and the socket; empty: the account's runtime folder.
     explicit LocalSocketSingleInstance(const std::string &key, const QString &folder = {});
     ~LocalSocketSingleInstance() override;
 
-    bool claim(std::function<void()> onActivate) override;
+    Claim claim(std::function<void()> onActivate) override;
+    std::string refusal() const override { return m_refusal; }
 
     QString socketPath() const { return m_socketPath; }
 
@@ -30,6 +32,7 @@ private:
     bool askRunningInstance() const;
 
     QString m_socketPath;
+    std::string m_refusal;
     std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<QLocalServer> m_server;
 };

@@ -175,8 +175,7 @@ int benchmarkMenu(const fs::path &work, size_t logMb)
         for (const std::string &address :
              brisken::activeAddresses(brisken::activeRoutesText(routes.numericListing()))) {
             const auto r = brisken::reference::naiveRecord(logPath, address);
-            naiveLines.push_back(
-                brisken::escapedForDisplay(r[0] + " | " + r[1] + " | " + r[2] + " | " + r[3]));
+            naiveLines.push_back(brisken::connectionLineForDisplay(r));
         }
         const double naive = millisecondsSince(naiveStart);
 

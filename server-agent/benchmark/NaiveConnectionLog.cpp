@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "LogSearch.h"
+#include "ServerLogLine.h"
 
 #include <vector>
 
@@ -30,21 +31,20 @@ ConnectionRecord naiveRecordInText(std::string_view log, const std::string &addr
 {
     const std::vector<std::string> lines = splitLines(log);
     const size_t last = lines.size() - 1;
-    const std::string anchorText = std::string(logmarker::kAddressGiven) + address;
 
     size_t i = last;
-    while (i > 0 && !findSubstringFromString(lines[i], anchorText))
+    while (i > 0 && !serverlog::givesAddress(lines[i], address))
         --i;
     size_t j = i;
-    while (j < last && !findSubstringFromString(lines[j], logmarker::kAuthenticated))
+    while (j < last && !serverlog::authenticatedUser(lines[j]))
         ++j;
     size_t k = i;
-    while (k < last && !findSubstringFromString(lines[k], logmarker::kEstablished))
+    while (k < last && !serverlog::connectionLabel(lines[k]))
         ++k;
     return {
-        findFromStringWithStart(lines[j], logmarker::kUserFollows),
+        std::string(serverlog::authenticatedUser(lines[j]).value_or("")),
         address,
-        findFromString(lines[k], logmarker::kLabelStart, logmarker::kLabelEnd),
+        std::string(serverlog::connectionLabel(lines[k]).value_or("")),
         firstCharacters(lines[i], logmarker::kTimeLength),
     };
 }

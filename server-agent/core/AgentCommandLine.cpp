@@ -19,6 +19,7 @@ const char *const kAgentUsage =
     "  status          print off, on, or the number of active connections\n"
     "  connections     print the active connections, one per line:\n"
     "                  user | address | label | time\n"
+    "                  (fails, saying why, when the server log cannot be read)\n"
     "  check-address   check the public address once; mail a change when the\n"
     "                  settings ask for it; print the address\n"
     "\n"
@@ -26,7 +27,8 @@ const char *const kAgentUsage =
     "  --system-root DIR   work on the server files under DIR (a sandbox)\n"
     "  -h, --help          show this text\n"
     "\n"
-    "Exit status: 0 done, 1 the check or its mail failed, 2 wrong command line.\n";
+    "Exit status: 0 done, 1 the check, its mail or reading the log failed, 2 wrong\n"
+    "command line.\n";
 
 AgentCommand parseAgentCommand(int argc, const char *const *argv)
 {
@@ -80,10 +82,16 @@ int runAgentCommand(KYAppDelegate &agent, AgentCommand::Kind kind, std::ostream 
             out << state.connections << "\n";
         return Done;
     }
-    case AgentCommand::Connections:
-        for (const std::string &line : agent.activeConnectionLines())
+    case AgentCommand::Connections: {
+        const std::vector<std::string> lines = agent.activeConnectionLines();
+        for (const std::string &line : lines)
             out << line << "\n";
+        if (const std::string problem = agent.logProblem(!lines.empty()); !problem.empty()) {
+            err << "brisken: " << escapedForDisplay(problem) << "\n";
+            return Failed;
+        }
         return Done;
+    }
     case AgentCommand::CheckAddress: {
         const auto check = agent.checkPublicAddress();
         if (check.address.empty()) {
@@ -91,6 +99,11 @@ int runAgentCommand(KYAppDelegate &agent, AgentCommand::Kind kind, std::ostream 
             return Failed;
         }
         out << escapedForDisplay(check.address) << "\n";
+        if (!check.settingsProblem.empty()) {
+            err << "brisken: the mail settings are wrong: " << check.settingsProblem
+                << (check.mailed ? "; the notice mail was not sent" : "") << "\n";
+            return Failed;
+        }
         if (check.mailed && !check.mail.sent) {
             err << "brisken: the notice mail was not sent: " << check.mail.error << "\n";
             return Failed;

@@ -18,12 +18,16 @@ inline constexpr const char *ipPublicAddress = "ipPublicAddress";
 inline constexpr const char *publicAddressURL = "publicAddressURL";
 inline constexpr const char *kDefaultPublicAddressUrl = "http://checkip.dyndns.org/";
 
-/// Outgoing mail server: host, port (text), security ("none", "starttls", "tls"),
-/// login name. The password lives in a file of its own.
+/// Outgoing mail server: host, port (text), security ("none", "starttls", "tls";
+/// missing: "starttls"), login name, and a file of the certificates of a private
+/// authority that signed the server's certificate (missing: the system's). The
+/// password lives in a file of its own.
 inline constexpr const char *smtpServer = "smtpServer";
 inline constexpr const char *smtpPort = "smtpPort";
 inline constexpr const char *smtpSecurity = "smtpSecurity";
 inline constexpr const char *smtpUser = "smtpUser";
+inline constexpr const char *smtpCAFile = "smtpCAFile";
 inline constexpr int kDefaultSmtpPort = 25;
+inline constexpr const char *kDefaultSmtpSecurity = "starttls";
 
 } // namespace brisken::defaultkey

@@ -12,6 +12,7 @@
 #include "SystemPaths.h"
 #include "UserDefaults.h"
 
+#include <functional>
 #include <string>
 
 namespace brisken {
@@ -33,6 +34,8 @@ struct AgentServices
     vpn::SecretFile *smtpPassword = nullptr;
     vpn::Workspace *workspace = nullptr;
     vpn::LoginItems *loginItems = nullptr;
+    /// Names a group id (for the advice when the server log cannot be read).
+    std::function<std::string(unsigned)> groupName;
 
     /// Folder of the status item's pictures.
     std::string resourceDir;

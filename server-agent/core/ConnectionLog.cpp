@@ -1,6 +1,7 @@
 #include "ConnectionLog.h"
 
 #include "LogSearch.h"
+#include "ServerLogLine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -97,15 +98,18 @@ private:
              at = findIn(block, at + 1, logmarker::kAddressGiven))
             m_found.push_back(at);
         for (auto it = m_found.rbegin(); it != m_found.rend() && !done(); ++it) {
+            // The phrase alone proves nothing (a name may hold it): the line must be
+            // the daemon's own line giving out an address.
             const size_t lineStart = lineStartBefore(text, begin, *it);
-            const size_t restStart = *it + logmarker::kAddressGiven.size();
-            const size_t lineEnd = std::min(end, text.find('\n', restStart));
-            settle(text.substr(restStart, lineEnd - restStart), lineStart);
+            const size_t lineEnd = std::min(end, text.find('\n', *it));
+            if (const auto address =
+                    serverlog::givenAddress(text.substr(lineStart, lineEnd - lineStart)))
+                settle(*address, lineStart);
         }
     }
 
-    // The addresses that the text after one "Address given to client = " begins
-    // with have their anchor on this line.
+    // The addresses that the address given out on this line begins with have their
+    // anchor here.
     void settle(std::string_view rest, size_t lineStart)
     {
         for (const size_t length : m_lengths) {
@@ -127,36 +131,56 @@ private:
     size_t m_base = 0;
 };
 
-/// First occurrences of a marker at or after a series of rising positions; a
-/// search that found nothing before a later position answers for it too.
+/// The first line of one kind at or after a series of rising line starts; a search
+/// that found nothing before a later position answers for it too. The marker only
+/// finds candidates quickly; the line's structure decides.
 class ForwardSearch
 {
 public:
-    ForwardSearch(std::string_view text, std::string_view marker) : m_text(text), m_marker(marker)
+    using LineKind = std::optional<std::string_view> (*)(std::string_view);
+
+    ForwardSearch(std::string_view text, std::string_view marker, LineKind kind)
+        : m_text(text), m_marker(marker), m_kind(kind)
     {
     }
 
+    /// Where that line starts, or npos.
     size_t firstFrom(size_t position)
     {
         if (!m_searched || (m_found != npos && m_found < position)) {
-            m_found = findIn(m_text, position, m_marker);
+            m_found = search(position);
             m_searched = true;
         }
         return m_found;
     }
 
+    /// What the line of that kind at `lineStart` holds.
+    std::string valueAt(size_t lineStart) const
+    {
+        return std::string(m_kind(lineAt(m_text, lineStart)).value_or(std::string_view()));
+    }
+
 private:
+    size_t search(size_t from) const
+    {
+        for (size_t at = findIn(m_text, from, m_marker); at != npos;) {
+            const size_t lineStart = lineStartBefore(m_text, from, at);
+            if (m_kind(lineAt(m_text, lineStart)))
+                return lineStart;
+            const size_t lineEnd = m_text.find('\n', at);
+            if (lineEnd == npos)
+                return npos;
+            at = findIn(m_text, lineEnd + 1, m_marker);
+        }
+        return npos;
+    }
+
     std::string_view m_text;
     std::string_view m_marker;
+    LineKind m_kind;
     bool m_searched = false;
     size_t m_found = npos;
 };
-
-std::string_view lastLine(std::string_view text)
-{
-    const size_t lastBreak = text.rfind('\n');
-    return lastBreak == npos ? text : text.substr(lastBreak + 1);
-}
 
 /// Builds the records once every anchor lies inside `text` (the log's end part).
 std::vector<ConnectionRecord> buildRecords(std::string_view text,
@@ -168,22 +192,17 @@ std::vector<ConnectionRecord> buildRecords(std::string_view text,
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return anchorStarts[a] < anchorStarts[b]; });
 
-    ForwardSearch users(text, logmarker::kAuthenticated);
-    ForwardSearch labels(text, logmarker::kEstablished);
-    const std::string_view last = lastLine(text);
+    ForwardSearch users(text, logmarker::kAuthenticated, serverlog::authenticatedUser);
+    ForwardSearch labels(text, logmarker::kEstablished, serverlog::connectionLabel);
     std::vector<ConnectionRecord> records(addresses.size());
     for (const size_t index : order) {
         const size_t anchor = anchorStarts[index];
-        const size_t userAt = users.firstFrom(anchor);
-        const size_t labelAt = labels.firstFrom(anchor);
-        const std::string_view userLine =
-            userAt == npos ? last : lineAt(text, lineStartBefore(text, anchor, userAt));
-        const std::string_view labelLine =
-            labelAt == npos ? last : lineAt(text, lineStartBefore(text, anchor, labelAt));
+        const size_t userLine = users.firstFrom(anchor);
+        const size_t labelLine = labels.firstFrom(anchor);
         records[index] = {
-            findFromStringWithStart(userLine, logmarker::kUserFollows),
+            userLine == npos ? std::string() : users.valueAt(userLine),
             addresses[index],
-            findFromString(labelLine, logmarker::kLabelStart, logmarker::kLabelEnd),
+            labelLine == npos ? std::string() : labels.valueAt(labelLine),
             firstCharacters(lineAt(text, anchor), logmarker::kTimeLength),
         };
     }
@@ -226,6 +245,33 @@ ConnectionLog::recordsInText(std::string_view log, const std::vector<std::string
     AnchorSearch anchors(addresses);
     anchors.scan(log, 0, 0, log.size());
     return buildRecords(log, addresses, anchors.anchorStarts());
+}
+
+std::string ConnectionLog::readProblem(bool mustExist,
+                                       const std::function<std::string(unsigned)> &groupName) const
+{
+    FileCloser file{::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    const int error = errno;
+    const std::string start = "Brisken cannot read the server log " + m_path + ": ";
+    struct stat info
+    {
+    };
+    if (file.fd >= 0) {
+        if (::fstat(file.fd, &info) == 0 && !S_ISREG(info.st_mode))
+            return start + "it is not a regular file.";
+        return {};
+    }
+    if (error == ENOENT)
+        return mustExist ? start + "it does not exist." : std::string();
+    if (error != EACCES && error != EPERM)
+        return start + std::strerror(error) + ".";
+    // The log is readable by its group: being in that group is the way in.
+    std::string advice = "Ask the administrator to let your account read it.";
+    if (::stat(m_path.c_str(), &info) == 0 && (info.st_mode & S_IRGRP) != 0 && groupName) {
+        if (const std::string group = groupName(info.st_gid); !group.empty())
+            advice = "Add your account to the group " + group + " and log in again.";
+    }
+    return start + "permission denied. " + advice;
 }
 
 std::vector<ConnectionRecord>

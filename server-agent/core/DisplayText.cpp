@@ -92,6 +92,22 @@ std::string escapedForDisplay(std::string_view text)
     return shown;
 }
 
+std::string connectionLineForDisplay(const std::array<std::string, 4> &fields)
+{
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += " | ";
+        for (const char c : escapedForDisplay(fields[i])) {
+            if (c == '|')
+                line += "\\x7c";
+            else
+                line += c;
+        }
+    }
+    return line;
+}
+
 bool isUtf8Text(std::string_view text)
 {
     char32_t code = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,11 @@ namespace brisken {
 /// invisible marks that reorder text show as escapes ("\t", "\x1b", "\u202e"); a
 /// backslash shows doubled so that every escape reads one way.
 std::string escapedForDisplay(std::string_view text);
+
+/// One connection as the submenu and `brisken connections` show it: user, address,
+/// label and time, each escaped, joined by " | ". A "|" inside a field shows as
+/// "\x7c", so the columns stay four whatever a name holds.
+std::string connectionLineForDisplay(const std::array<std::string, 4> &fields);
 
 /// True for well-formed UTF-8.
 bool isUtf8Text(std::string_view text);

@@ -55,6 +55,9 @@ public:
     ConnectionRecord dataArrayForIP(const std::string &address) const;
     /// One submenu line per active connection, as the submenu shows it.
     std::vector<std::string> activeConnectionLines() const;
+    /// Why the server log cannot be read, for the user; "" when it can (or when it
+    /// is missing and no connection needs it).
+    std::string logProblem(bool connectionsActive) const;
 
     // Public-address watch.
     void controlIpAddress();
@@ -69,6 +72,8 @@ public:
         std::string address; ///< "" when the fetch failed
         bool mailed = false; ///< whether a notice was due and tried
         vpn::MailResult mail;
+        /// Why the mail settings are unusable; then nothing was sent or stored.
+        std::string settingsProblem;
     };
     /// One check with its mail rule, as a due check runs it: fetch, mail a change,
     /// store and show, set the next due time.
@@ -107,6 +112,9 @@ public:
 
     const AgentServices &services() const { return m_services; }
     vpn::SmtpServer smtpServer() const;
+    /// Why the mail settings cannot be used (an unknown security), in words; "" when
+    /// they can.
+    std::string mailSettingsProblem() const;
 
     // Outlets.
     vpn::StatusItem statusItem;

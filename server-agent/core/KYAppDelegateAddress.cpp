@@ -3,6 +3,7 @@
 
 #include "AgentDefaults.h"
 #include "DisplayText.h"
+#include "Ipv4Address.h"
 #include "KYSettingsController.h"
 
 #include <algorithm>
@@ -53,14 +54,20 @@ KYAppDelegate::AddressCheck KYAppDelegate::checkPublicAddress()
     AddressCheck check;
     m_ipPublicAddress = getPublicIpAddress();
     check.address = m_ipPublicAddress;
+    const bool mailOn = m_services.defaults->boolForKey(defaultkey::sendEmail);
+    if (mailOn)
+        check.settingsProblem = mailSettingsProblem();
     if (!m_ipPublicAddress.empty()) {
         const auto stored = m_services.defaults->stringForKey(defaultkey::ipPublicAddress);
-        if ((!stored || *stored != m_ipPublicAddress) &&
-            m_services.defaults->boolForKey(defaultkey::sendEmail)) {
+        const bool changed = !stored || *stored != m_ipPublicAddress;
+        if (changed && mailOn) {
             check.mailed = true;
             check.mail = sendEmailMessage(m_ipPublicAddress);
         }
-        m_services.defaults->setString(defaultkey::ipPublicAddress, m_ipPublicAddress);
+        // Settings the user must correct are no passing failure: the change stays
+        // unstored so that it is mailed once they are right.
+        if (!(check.mailed && !check.settingsProblem.empty()))
+            m_services.defaults->setString(defaultkey::ipPublicAddress, m_ipPublicAddress);
         ipPublic.setTitle(publicIpTitle(m_ipPublicAddress));
     }
     m_timeRefresh = getNewTimeRefresh();
@@ -88,7 +95,12 @@ std::string KYAppDelegate::getPublicIpAddress() const
     const size_t end = body.find('<', start);
     if (end == std::string_view::npos)
         return {};
-    return std::string(body.substr(start, end - start));
+    // The reply comes over plain HTTP from anyone on the way: only a dotted IPv4
+    // address is stored, shown and mailed; anything else is no address at all.
+    const std::string_view address = body.substr(start, end - start);
+    if (!vpn::vpnd::Ipv4Address::parse(address))
+        return {};
+    return std::string(address);
 }
 
 void KYAppDelegate::getPublicAddress(Sender)
@@ -106,12 +118,20 @@ vpn::SmtpServer KYAppDelegate::smtpServer() const
     const double portNumber = intervalFromText(port ? &*port : nullptr);
     server.port = portNumber >= 1 && portNumber <= 65535 ? static_cast<int>(portNumber)
                                                          : defaultkey::kDefaultSmtpPort;
-    server.security =
-        vpn::smtpSecurityFromName(defaults.stringForKey(defaultkey::smtpSecurity).value_or(""));
+    server.security = vpn::smtpSecurityFromName(defaults.stringForKey(defaultkey::smtpSecurity)
+                                                    .value_or(defaultkey::kDefaultSmtpSecurity))
+                          .value_or(vpn::SmtpSecurity::StartTls);
     server.user = defaults.stringForKey(defaultkey::smtpUser).value_or("");
+    server.caFile = defaults.stringForKey(defaultkey::smtpCAFile).value_or("");
     if (m_services.smtpPassword)
         server.password = m_services.smtpPassword->read().value_or("");
     return server;
+}
+
+std::string KYAppDelegate::mailSettingsProblem() const
+{
+    return vpn::smtpSecurityProblem(m_services.defaults->stringForKey(defaultkey::smtpSecurity)
+                                        .value_or(defaultkey::kDefaultSmtpSecurity));
 }
 
 vpn::MailResult KYAppDelegate::sendEmailMessage(const std::string &address)
@@ -122,7 +142,9 @@ vpn::MailResult KYAppDelegate::sendEmailMessage(const std::string &address)
     message.sender = m_services.defaults->stringForKey(defaultkey::outEmailAddress).value_or("");
     message.recipient = m_services.defaults->stringForKey(defaultkey::inEmailAddress).value_or("");
     vpn::MailResult result;
-    if (m_services.mail)
+    if (const std::string problem = mailSettingsProblem(); !problem.empty())
+        result.error = problem;
+    else if (m_services.mail)
         result = m_services.mail->send(message, smtpServer());
     else
         result.error = "no mail system is available";

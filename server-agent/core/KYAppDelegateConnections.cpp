@@ -39,18 +39,26 @@ std::vector<std::string> KYAppDelegate::activeConnectionLines() const
     const auto records = ConnectionLog(m_services.paths.map(kLogFile)).records(addresses);
     std::vector<std::string> lines;
     lines.reserve(records.size());
-    for (const ConnectionRecord &record : records) {
-        // The log is written by others: nothing in it reaches a widget unescaped.
-        lines.push_back(escapedForDisplay(record[0] + " | " + record[1] + " | " + record[2] +
-                                          " | " + record[3]));
-    }
+    // The log is written by others: nothing in it reaches a widget unescaped.
+    for (const ConnectionRecord &record : records)
+        lines.push_back(connectionLineForDisplay(record));
     return lines;
+}
+
+std::string KYAppDelegate::logProblem(bool connectionsActive) const
+{
+    return ConnectionLog(m_services.paths.map(kLogFile))
+        .readProblem(connectionsActive, m_services.groupName);
 }
 
 void KYAppDelegate::menuWillOpen()
 {
     activeUsersMenu.removeAllItems();
-    activeUsersMenu.setItemTitles(activeConnectionLines());
+    std::vector<std::string> lines = activeConnectionLines();
+    // Without the log the connections have no names: the menu says why.
+    if (const std::string problem = logProblem(!lines.empty()); !problem.empty())
+        lines.push_back(escapedForDisplay(problem));
+    activeUsersMenu.setItemTitles(lines);
 }
 
 } // namespace brisken

@@ -6,6 +6,12 @@
 
 namespace brisken {
 
+namespace {
+
+constexpr std::string_view kSecurityRefused = "Mail security not changed: ";
+
+} // namespace
+
 KYSettingsController::KYSettingsController(KYAppDelegate &agent) : m_agent(agent)
 {
     vpn::UserDefaults &defaults = *agent.services().defaults;
@@ -14,7 +20,7 @@ KYSettingsController::KYSettingsController(KYAppDelegate &agent) : m_agent(agent
     bindText(inEmailAddress, defaultkey::inEmailAddress);
     bindText(smtpServer, defaultkey::smtpServer);
     bindText(smtpPort, defaultkey::smtpPort, std::to_string(defaultkey::kDefaultSmtpPort));
-    bindText(smtpSecurity, defaultkey::smtpSecurity, "none");
+    bindSecurity();
     bindText(smtpUser, defaultkey::smtpUser);
 
     sendEmail.setState(defaults.boolForKey(defaultkey::sendEmail) ? 1 : 0);
@@ -31,8 +37,33 @@ KYSettingsController::KYSettingsController(KYAppDelegate &agent) : m_agent(agent
     } else {
         smtpPassword.setEnabled(false);
     }
-    if (!agent.mailProblem().empty())
+    if (const std::string problem = agent.mailSettingsProblem(); !problem.empty())
+        mailStatus.setStringValue(securityMessage(problem));
+    else if (!agent.mailProblem().empty())
         mailStatus.setStringValue("Notice mail not sent: " + agent.mailProblem());
+}
+
+std::string KYSettingsController::securityMessage(const std::string &problem)
+{
+    return std::string(kSecurityRefused) + problem + ".";
+}
+
+void KYSettingsController::bindSecurity()
+{
+    vpn::UserDefaults &defaults = *m_agent.services().defaults;
+    smtpSecurity.setStringValue(
+        defaults.stringForKey(defaultkey::smtpSecurity).value_or(defaultkey::kDefaultSmtpSecurity));
+    // An unknown security is never stored: it would leave the mail with none.
+    m_listeners.emplace_back(&smtpSecurity, smtpSecurity.addListener([this, &defaults] {
+        const std::string value = smtpSecurity.stringValue();
+        if (const std::string problem = vpn::smtpSecurityProblem(value); !problem.empty()) {
+            mailStatus.setStringValue(securityMessage(problem));
+            return;
+        }
+        defaults.setString(defaultkey::smtpSecurity, value);
+        if (mailStatus.stringValue().starts_with(kSecurityRefused))
+            mailStatus.setStringValue({});
+    }));
 }
 
 KYSettingsController::~KYSettingsController()

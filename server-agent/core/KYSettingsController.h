@@ -38,7 +38,8 @@ public:
     vpn::TextField inEmailAddress;
     vpn::TextField smtpServer;
     vpn::TextField smtpPort;
-    /// "none", "starttls" or "tls".
+    /// "none", "starttls" (missing: this) or "tls"; any other value is refused with
+    /// a message in `mailStatus` and not stored.
     vpn::TextField smtpSecurity;
     vpn::TextField smtpUser;
     vpn::TextField smtpPassword;
@@ -47,6 +48,8 @@ public:
 
 private:
     void storeInterval();
+    void bindSecurity();
+    static std::string securityMessage(const std::string &problem);
     void bindText(vpn::TextField &field, const char *key, const std::string &fallback = {});
 
     KYAppDelegate &m_agent;

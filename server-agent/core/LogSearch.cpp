@@ -2,31 +2,6 @@
 
 namespace brisken {
 
-bool findSubstringFromString(std::string_view text, std::string_view marker)
-{
-    return text.find(marker) != std::string_view::npos;
-}
-
-std::string findFromStringWithStart(std::string_view text, std::string_view marker)
-{
-    const size_t at = text.find(marker);
-    if (at == std::string_view::npos)
-        return {};
-    return std::string(text.substr(at + marker.size()));
-}
-
-std::string findFromString(std::string_view text, std::string_view start, std::string_view end)
-{
-    const size_t from = text.find(start);
-    if (from == std::string_view::npos)
-        return {};
-    const size_t pieceStart = from + start.size();
-    const size_t to = text.find(end, pieceStart);
-    if (to == std::string_view::npos)
-        return {};
-    return std::string(text.substr(pieceStart, to - pieceStart));
-}
-
 namespace {
 
 // Length of the UTF-8 sequence starting at `at`, or 1 for a byte that starts none.

@@ -1,5 +1,7 @@
 #include "PlatformServices.h"
 
+#include "AccountGroups.h"
+
 #include <filesystem>
 
 namespace brisken {
@@ -33,6 +35,7 @@ AgentServices PlatformServices::services(vpn::Scheduler *scheduler, vpn::Workspa
     services.smtpPassword = m_password.get();
     services.workspace = workspace;
     services.loginItems = m_loginItems.get();
+    services.groupName = vpn::groupName;
     services.resourceDir = ":/brisken";
     services.programPath = vpn::SystemPaths::executableDir() + "/brisken";
     return services;

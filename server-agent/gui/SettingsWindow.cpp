@@ -32,11 +32,12 @@ SettingsWindow::SettingsWindow(KYSettingsController &controller, QWidget *parent
     bindLabel(controller.mailStatus, m_ui->mailStatus);
     bindWindow(controller.window, this);
 
-    // The security choice is a text holder ("none", "starttls", "tls").
+    // The security choice is a text holder ("none", "starttls", "tls"). An unknown
+    // stored value selects nothing (the status line says why) rather than "none".
     auto showSecurity = [this] {
         const int index =
             kSecurityNames.indexOf(QString::fromStdString(m_controller.smtpSecurity.stringValue()));
-        m_ui->smtpSecurity->setCurrentIndex(index < 0 ? 0 : index);
+        m_ui->smtpSecurity->setCurrentIndex(index);
     };
     showSecurity();
     m_securityToken = controller.smtpSecurity.addListener(showSecurity);

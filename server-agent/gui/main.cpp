@@ -1,14 +1,14 @@
 // Brisken, the VPN server agent: a tray item, or one headless command.
 #include "AgentCommandLine.h"
 #include "AgentTray.h"
+#include "DesktopWorkspace.h"
 #include "KYAppDelegate.h"
 #include "KYSettingsController.h"
+#include "LocalSocketSingleInstance.h"
 #include "PlatformServices.h"
 #include "QtAlerts.h"
 #include "QtScheduler.h"
 #include "SettingsWindow.h"
-#include "DesktopWorkspace.h"
-#include "LocalSocketSingleInstance.h"
 #include "StateWindow.h"
 
 #include <QApplication>
@@ -41,10 +41,15 @@ int runTray(int argc, char **argv, const vpn::SystemPaths &paths)
     vpn::LocalSocketSingleInstance instance(vpn::singleInstanceKey("brisken", paths.root()));
     // Set once the windows exist; a second start before then finds nothing to show.
     std::function<void()> showWindows;
-    if (!instance.claim([&showWindows] {
-            if (showWindows)
-                showWindows();
-        })) {
+    const auto claim = instance.claim([&showWindows] {
+        if (showWindows)
+            showWindows();
+    });
+    if (claim == vpn::SingleInstance::Claim::Refused) {
+        std::fprintf(stderr, "Brisken cannot start: %s.\n", instance.refusal().c_str());
+        return 1;
+    }
+    if (claim == vpn::SingleInstance::Claim::AnotherRuns) {
         std::fputs("Brisken is already running; it was asked to show its windows.\n", stdout);
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "KYSysInfo.h"
 
 #include "HttpClient.h"
+#include "Ipv4Address.h"
 #include "ProcessRunner.h"
 #include "Reachability.h"
 
@@ -82,7 +83,10 @@ std::string KYSysInfo::findPublicIpAddress() const
         return {};
     const vpn::HttpResponse reply = m_network.http->get(m_network.publicAddressUrl);
     const std::string_view body(reply.body.data(), std::min(reply.body.size(), kMaxReplySize));
-    return textAfter(body, "Address:", '<').value_or(std::string());
+    // The reply crosses the network in the clear: only a dotted IPv4 address is
+    // taken, since it is shown and written into the clients' configurations.
+    const std::string address = textAfter(body, "Address:", '<').value_or(std::string());
+    return vpn::vpnd::Ipv4Address::parse(address) ? address : std::string();
 }
 
 std::int32_t KYSysInfo::checkConnectToHost(const std::string &host) const

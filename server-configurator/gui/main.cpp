@@ -113,10 +113,15 @@ int main(int argc, char *argv[])
     vpn::LocalSocketSingleInstance instance(
         vpn::singleInstanceKey("tarnwick", services.paths.root()));
     std::function<void()> showWindow;
-    if (!instance.claim([&showWindow] {
-            if (showWindow)
-                showWindow();
-        })) {
+    const auto claim = instance.claim([&showWindow] {
+        if (showWindow)
+            showWindow();
+    });
+    if (claim == vpn::SingleInstance::Claim::Refused) {
+        std::fprintf(stderr, "Tarnwick cannot start: %s.\n", instance.refusal().c_str());
+        return 1;
+    }
+    if (claim == vpn::SingleInstance::Claim::AnotherRuns) {
         std::fputs("Tarnwick is already running; its window was brought forward.\n", stdout);
         return 0;
     }

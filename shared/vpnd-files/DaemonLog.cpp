@@ -2,6 +2,7 @@
 
 #include "LogFormat.h"
 
+#include "AccountGroups.h"
 #include "AtomicFile.h"
 
 #include <cerrno>
@@ -52,22 +53,53 @@ Checked<DaemonLog> DaemonLog::openToContinue(const std::filesystem::path &path, 
     return openFile(path, std::move(clock), false);
 }
 
+std::string DaemonLog::restrictAccess(int fd)
+{
+    // The log names every account and client address: the owner writes, the group
+    // that reads the system's logs reads, nobody else. Set on the descriptor, also
+    // when the file was there before with looser modes.
+    if (::geteuid() == 0) {
+        const gid_t group = static_cast<gid_t>(vpn::groupId(kReadersGroup).value_or(0));
+        if (::fchown(fd, 0, group) != 0)
+            return std::string("cannot give it to the group ") + kReadersGroup + ": " +
+                   std::strerror(errno);
+    }
+    if (::fchmod(fd, kMode) != 0)
+        return std::string("cannot make it unreadable to others: ") + std::strerror(errno);
+    return {};
+}
+
 Checked<DaemonLog> DaemonLog::openFile(const std::filesystem::path &path, Clock clock,
                                        bool withHeader)
 {
-    vpn::createFolders(path.parent_path().string(), 0755);
-    // Non-blocking: a FIFO at the log's path must not hang the daemon's start.
-    const int fd = ::open(path.c_str(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
-    if (fd < 0)
+    const std::string folderPath = path.parent_path().empty() ? "." : path.parent_path().string();
+    vpn::createFolders(folderPath, 0755);
+    const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
         return Checked<DaemonLog>::failure("cannot open the log " + path.string() + ": " +
                                            std::strerror(errno));
+    // Not through a link: whoever planted one would have the daemon hand its file
+    // to the log's readers. Non-blocking: a FIFO at the log's path must not hang
+    // the daemon's start.
+    const int fd = ::openat(
+        folder, path.filename().c_str(),
+        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, kMode);
+    const int openError = errno;
+    ::close(folder);
+    if (fd < 0)
+        return Checked<DaemonLog>::failure("cannot open the log " + path.string() + ": " +
+                                           std::strerror(openError));
     struct stat info
     {
     };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
         ::close(fd);
-        return Checked<DaemonLog>::failure("the log " + path.string() + " is not a regular file");
+        return Checked<DaemonLog>::failure("the log " + path.string() +
+                                           " is not a regular file of its own");
+    }
+    if (const std::string problem = restrictAccess(fd); !problem.empty()) {
+        ::close(fd);
+        return Checked<DaemonLog>::failure("the log " + path.string() + ": " + problem);
     }
     DaemonLog log(fd, std::move(clock));
     if (withHeader && !log.writeAll(logformat::fileHeader(log.m_clock())))

@@ -5,7 +5,10 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
+
+#include <sys/types.h>
 
 namespace vpn::vpnd {
 
@@ -16,8 +19,16 @@ class DaemonLog
 public:
     using Clock = std::function<std::time_t()>;
 
-    /// Creates the file's folder and the file (mode 0644: the server agent reads it
-    /// as an ordinary user) and writes the header that starts every opening.
+    /// Mode of the log: it names every account and client address.
+    static constexpr mode_t kMode = 0640;
+    /// The group that may read it: Debian's group for reading the system's logs
+    /// (where there is none, the group stays root's).
+    static constexpr const char *kReadersGroup = "adm";
+
+    /// Creates the file's folder and the file, makes it kMode, owned by root and
+    /// kReadersGroup when run as root (also a file that was there with looser
+    /// modes), and writes the header that starts every opening. A link or a FIFO
+    /// at the log's path is refused.
     static Checked<DaemonLog> open(const std::filesystem::path &path, Clock clock = systemClock);
     /// The same without the header: for the lines of a client's link, which continue
     /// the running daemon's log as its per-client PPP daemon would.
@@ -47,6 +58,8 @@ private:
     static Checked<DaemonLog> openFile(const std::filesystem::path &path, Clock clock,
                                        bool withHeader);
     bool writeAll(std::string_view text);
+    /// "" when done, else why not.
+    static std::string restrictAccess(int fd);
 
     int m_fd = -1;
     Clock m_clock;

@@ -5,6 +5,7 @@
 #include "ConsoleAlerts.h"
 #include "DesktopWorkspace.h"
 #include "LocalSocketSingleInstance.h"
+#include "PrivateRuntimeFolder.h"
 #include "ProcessRunner.h"
 #include "SingleInstance.h"
 #include "TempDir.h"
@@ -15,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
+#include <optional>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -168,13 +172,14 @@ bool processEventsUntil(const std::function<bool()> &condition)
 
 TEST(SingleInstanceTest, ASecondStartBringsTheFirstForward)
 {
+    using Claim = SingleInstance::Claim;
     testsupport::TempDir dir;
     const QString folder = QString::fromStdString(dir.str());
     const std::string key = singleInstanceKey("single-instance-test");
     int activations = 0;
     {
         LocalSocketSingleInstance first(key, folder);
-        ASSERT_TRUE(first.claim([&activations] { ++activations; }));
+        ASSERT_EQ(first.claim([&activations] { ++activations; }), Claim::Mine);
         struct stat info
         {
         };
@@ -182,21 +187,121 @@ TEST(SingleInstanceTest, ASecondStartBringsTheFirstForward)
         EXPECT_EQ(info.st_mode & 0077, 0u); // the user's own
 
         LocalSocketSingleInstance second(key, folder);
-        EXPECT_FALSE(second.claim([] { ADD_FAILURE() << "the second may not be activated"; }));
+        EXPECT_EQ(second.claim([] { ADD_FAILURE() << "the second may not be activated"; }),
+                  Claim::AnotherRuns);
         EXPECT_TRUE(processEventsUntil([&activations] { return activations == 1; }));
         LocalSocketSingleInstance third(key, folder);
-        EXPECT_FALSE(third.claim({}));
+        EXPECT_EQ(third.claim({}), Claim::AnotherRuns);
         EXPECT_TRUE(processEventsUntil([&activations] { return activations == 2; }));
 
         // Another program or another root is another instance.
         LocalSocketSingleInstance other(singleInstanceKey("single-instance-test", "/root"), folder);
-        EXPECT_TRUE(other.claim({}));
+        EXPECT_EQ(other.claim({}), Claim::Mine);
     }
     // The first is gone (its socket file stays behind, as after a crash): the next start
     // is the instance.
     LocalSocketSingleInstance next(key, folder);
-    EXPECT_TRUE(next.claim({}));
+    EXPECT_EQ(next.claim({}), Claim::Mine);
     EXPECT_EQ(activations, 2);
+}
+
+/// Sets an environment variable (or removes it, for nullptr) until the end of a test.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const char *value) : m_name(name)
+    {
+        if (const char *old = std::getenv(name))
+            m_old = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnvironment() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
+
+private:
+    const char *m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(SingleInstanceTest, WithoutARuntimeFolderTheLockIsInAPrivateFolderOfTheAccount)
+{
+    testsupport::TempDir home;
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", nullptr);
+    ScopedEnvironment cache("XDG_CACHE_HOME", nullptr);
+    ScopedEnvironment homeVariable("HOME", home.str().c_str());
+
+    const PrivateRuntimeFolder folder = PrivateRuntimeFolder::forThisAccount();
+    EXPECT_EQ(folder.problem, "");
+    EXPECT_EQ(folder.path, home.str() + "/.cache/vpn-suite");
+    // Not a name in a shared folder that another account could take first.
+    EXPECT_FALSE(fs::path(folder.path)
+                     .string()
+                     .starts_with(fs::temp_directory_path().string() + "/runtime"));
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::lstat(folder.path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+
+    LocalSocketSingleInstance instance(singleInstanceKey("single-instance-test"));
+    ASSERT_EQ(instance.claim({}), SingleInstance::Claim::Mine) << instance.refusal();
+    EXPECT_EQ(fs::path(instance.socketPath().toStdString()).parent_path(), folder.path);
+}
+
+TEST(SingleInstanceTest, AFolderAnotherAccountOwnsOrCanWriteIsRefusedWithTheReason)
+{
+    testsupport::TempDir dir;
+    fs::create_directory(dir.path() / "own");
+    struct Case
+    {
+        const char *what;
+        std::function<void(const fs::path &)> prepare;
+        const char *reason;
+        bool needsRoot;
+    };
+    const std::vector<Case> cases{
+        {"another account's folder",
+         [](const fs::path &path) {
+             fs::create_directory(path);
+             ASSERT_EQ(::chown(path.c_str(), 4242, 4242), 0);
+         },
+         "it belongs to another account (user id 4242)", true},
+        {"a folder all may write into",
+         [](const fs::path &path) {
+             fs::create_directory(path);
+             ::chmod(path.c_str(), 0777);
+         },
+         "other accounts can write into it", false},
+        {"a folder its group may write into",
+         [](const fs::path &path) {
+             fs::create_directory(path);
+             ::chmod(path.c_str(), 0770);
+         },
+         "other accounts can write into it", false},
+        {"a link to a folder of ours",
+         [&dir](const fs::path &path) { fs::create_directory_symlink(dir.path() / "own", path); },
+         "it is a link or not a folder", false},
+        {"a file", [](const fs::path &path) { testsupport::writeFile(path, ""); },
+         "it is a link or not a folder", false},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::cout << "skipped \"" << c.what << "\": changing a folder's owner needs root\n";
+            continue;
+        }
+        const fs::path path = dir.path() / ("lock" + std::to_string(n++));
+        c.prepare(path);
+        LocalSocketSingleInstance instance(singleInstanceKey("single-instance-test"),
+                                           QString::fromStdString(path.string()));
+        EXPECT_EQ(instance.claim({}), SingleInstance::Claim::Refused) << c.what;
+        EXPECT_NE(instance.refusal().find("the lock folder " + path.string() +
+                                          " cannot be used: " + c.reason),
+                  std::string::npos)
+            << c.what << ": " << instance.refusal();
+        EXPECT_TRUE(fs::is_empty(dir.path() / "own")) << c.what << ": nothing is put there";
+    }
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // The public-address watch: due times, the check and its notice mail, the settings
 // window and the test mail.
+#include "AgentCommandLine.h"
 #include "AgentTestSupport.h"
 #include "KYSettingsController.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -217,6 +220,47 @@ TEST(NoticeMailTest, MailThatCannotBeSentIsReportedAndTheAddressStoredAllTheSame
     EXPECT_EQ(rig.agent->statusItem.toolTip().find("not sent"), std::string::npos);
 }
 
+TEST(NoticeMailTest, AnUnknownMailSecurityIsAnErrorEverywhereAndChangesNothing)
+{
+    // Written by hand into the settings file: it once meant plain SMTP in silence.
+    MailRig rig;
+    rig.defaults.setBool("sendEmail", true);
+    rig.defaults.setString("smtpSecurity", "STARTTLS");
+    rig.defaults.setString("ipPublicAddress", "203.0.113.1");
+    const std::string problem = "the mail security \"STARTTLS\" is not one of none, starttls, tls";
+
+    // The command line says so and fails; no mail leaves, and the change stays
+    // unstored so that it is mailed once the setting is right.
+    std::ostringstream out, err;
+    EXPECT_EQ(brisken::runAgentCommand(*rig.agent, brisken::AgentCommand::CheckAddress, out, err),
+              brisken::Failed);
+    EXPECT_EQ(err.str(), "brisken: the mail settings are wrong: " + problem +
+                             "; the notice mail was not sent\n");
+    EXPECT_TRUE(rig.mail.sent.empty());
+    EXPECT_EQ(rig.defaults.stringForKey("ipPublicAddress"), "203.0.113.1");
+    EXPECT_EQ(rig.agent->mailProblem(), problem);
+
+    // The settings window shows the stored value with the error, and stores no
+    // other unknown value either.
+    rig.agent->showWindowSettings();
+    auto &settings = *rig.agent->settingsController();
+    EXPECT_EQ(settings.smtpSecurity.stringValue(), "STARTTLS");
+    EXPECT_EQ(settings.mailStatus.stringValue(), "Mail security not changed: " + problem + ".");
+    settings.smtpSecurity.setStringValue("tls");
+    EXPECT_EQ(rig.defaults.stringForKey("smtpSecurity"), "tls");
+    EXPECT_EQ(settings.mailStatus.stringValue(), "");
+    settings.smtpSecurity.setStringValue("ssl");
+    EXPECT_EQ(rig.defaults.stringForKey("smtpSecurity"), "tls");
+    EXPECT_NE(settings.mailStatus.stringValue().find("\"ssl\" is not one of"), std::string::npos);
+
+    // Right settings: the change that waited is mailed and stored.
+    settings.smtpSecurity.setStringValue("tls");
+    rig.check();
+    ASSERT_EQ(rig.mail.sent.size(), 1u);
+    EXPECT_EQ(rig.mail.servers[0].security, vpn::SmtpSecurity::Tls);
+    EXPECT_EQ(rig.defaults.stringForKey("ipPublicAddress"), "192.0.2.7");
+}
+
 TEST(NoticeMailTest, TestMailGoesOutWithMailOffAndTouchesNothingElse)
 {
     MailRig rig;
@@ -249,7 +293,7 @@ TEST(NoticeMailTest, SettingsWindowStoresMailServerAndKeepsThePasswordPrivate)
     rig.agent->showWindowSettings();
     auto &settings = *rig.agent->settingsController();
     EXPECT_EQ(settings.smtpPort.stringValue(), "25");
-    EXPECT_EQ(settings.smtpSecurity.stringValue(), "none");
+    EXPECT_EQ(settings.smtpSecurity.stringValue(), "starttls"); // nothing stored yet
     settings.sendEmail.setState(1);
     settings.smtpServer.setStringValue("mail.example.org");
     settings.smtpPort.setStringValue("587");
@@ -297,7 +341,6 @@ TEST(PublicAddressTest, ReplyIsCutBetweenMarkerSeparatorAndNextTag)
         {kReply, "192.0.2.7"},
         {"Address: 192.0.2.7</p> Address: 198.51.100.1</p>", "192.0.2.7"},
         {"Address:x192.0.2.7<", "192.0.2.7"}, // any one separator is skipped
-        {"Address:  192.0.2.7 <", " 192.0.2.7 "},
         {"no marker here <b>", ""},
         {"Address:", ""},           // the marker ends the text
         {"Address: 192.0.2.7", ""}, // no tag follows
@@ -318,12 +361,43 @@ TEST(PublicAddressTest, ReplyIsCutBetweenMarkerSeparatorAndNextTag)
     EXPECT_EQ(rig.http.requested.back(), "http://checkip.dyndns.org/");
 }
 
-TEST(PublicAddressTest, ControlCharactersInTheReplyShowEscapedInTheMenu)
+TEST(PublicAddressTest, AHostileReplyIsNoAddressAndIsNeitherStoredShownNorMailed)
 {
-    AgentRig rig;
-    rig.serveAddress("Address: 192.0.2.7\n\x1b]0;x\x07<");
-    rig.agent->getPublicAddress();
-    EXPECT_EQ(rig.agent->ipPublic.title(), "Public IP: 192.0.2.7\\n\\x1b]0;x\\x07");
+    // What a machine on the way can put into the plain-HTTP reply.
+    const std::vector<std::string> pieces{
+        "192.0.2.7\n\x1b]0;x\x07",           // terminal escape after a real address
+        "192.0.2.7\r\nBcc: all@example.org", // header injection into the mail
+        "\xe2\x80\xae"
+        "7.2.0.291",                  // U+202E turns the text around
+        std::string(100 * 1024, '7'), // 100 kB of digits
+        " 192.0.2.7 ",                // blanks around a real address
+        "192.0.2",                    // three parts
+        "192.0.2.7.1",                // five parts
+        "192.0.2.256",                // a part over 255
+        "192.0.02.7",                 // a leading zero (octal to some readers)
+        "192.0.2.+7",
+        "0x7f.0.0.1",
+        "",
+    };
+    for (const auto &piece : pieces) {
+        MailRig rig;
+        rig.defaults.setBool("sendEmail", true);
+        rig.defaults.setString("ipPublicAddress", "203.0.113.1");
+        rig.serveAddress("<body>Current IP Address: " + piece + "</body>");
+        const auto check = rig.agent->checkPublicAddress();
+        EXPECT_EQ(check.address, "") << piece.substr(0, 40);
+        EXPECT_TRUE(rig.mail.sent.empty()) << piece.substr(0, 40);
+        EXPECT_EQ(rig.defaults.stringForKey("ipPublicAddress"), "203.0.113.1");
+        EXPECT_EQ(rig.agent->ipPublic.title(), "Public IP");
+        rig.agent->getPublicAddress();
+        EXPECT_EQ(rig.agent->ipPublic.title(), "Public IP: ") << piece.substr(0, 40);
+    }
+    // The bounds themselves are addresses.
+    for (const std::string address : {"0.0.0.0", "255.255.255.255", "10.0.0.1"}) {
+        AgentRig rig;
+        rig.serveAddress("Address: " + address + "<");
+        EXPECT_EQ(rig.agent->getPublicIpAddress(), address);
+    }
 }
 
 } // namespace

@@ -95,6 +95,8 @@ public:
 };
 
 inline constexpr const char *kAddressUrl = "http://127.0.0.1:9/ip";
+/// The group the fake group database calls "adm".
+inline constexpr unsigned kLogReadersGroup = 4243;
 
 /// An agent over a sandbox root with every service faked; the log lives at
 /// `logPath()`.
@@ -115,6 +117,9 @@ struct AgentRig
         services.loginItems = &loginItems;
         services.resourceDir = ":/brisken";
         services.programPath = "/opt/brisken/bin/brisken";
+        services.groupName = [](unsigned gid) {
+            return gid == kLogReadersGroup ? std::string("adm") : std::string();
+        };
         defaults.setString("publicAddressURL", kAddressUrl);
         agent = std::make_unique<brisken::KYAppDelegate>(services);
     }

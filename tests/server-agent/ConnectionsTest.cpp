@@ -1,16 +1,26 @@
 // Counting active connections from the routing table and naming them from the log.
 #include "ActiveRoutes.h"
+#include "AgentCommandLine.h"
 #include "AgentTestSupport.h"
 #include "ConnectionLog.h"
+#include "DaemonLog.h"
+#include "LogFormat.h"
 #include "NaiveConnectionLog.h"
+#include "OtherAccount.h"
 #include "ProcessRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
+#include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
+namespace fs = std::filesystem;
 using brisken::ConnectionLog;
 using brisken::ConnectionRecord;
 using brisken::reference::naiveRecordInText;
@@ -44,6 +54,16 @@ std::string connection(const std::string &time, const std::string &address, cons
                        const std::string &label)
 {
     return given(time, address) + authenticated(time, user) + established(time, label);
+}
+
+std::vector<std::string> splitColumns(const std::string &line)
+{
+    std::vector<std::string> columns;
+    size_t start = 0;
+    for (size_t at; (at = line.find(" | ", start)) != std::string::npos; start = at + 3)
+        columns.push_back(line.substr(start, at - start));
+    columns.push_back(line.substr(start));
+    return columns;
 }
 
 ConnectionRecord recordOf(const std::string &log, const std::string &address)
@@ -141,25 +161,38 @@ TEST(ConnectionRecordTest, EdgeCasesOfTheSearches)
              established("10:00:01", "L2TP"),
          "10.0.0.2",
          {"", "10.0.0.2", "L2TP", "2011-09-22 10:00:01"}},
-        {"an established line without \": \" gives an empty label",
+        {"a line without the PPP daemon's time stamp is no established line",
          kHeader + given("10:00:00", "10.0.0.2") + authenticated("10:00:00", "alice") +
              "L2TP connection established.\n" + established("10:00:09", "PPTP"),
          "10.0.0.2",
-         {"alice", "10.0.0.2", "", "2011-09-22 10:00:00"}},
+         {"alice", "10.0.0.2", "PPTP", "2011-09-22 10:00:00"}},
+        {"a name ending in an established line's words gives no label",
+         kHeader + given("10:00:00", "10.0.0.2") +
+             established("10:00:00", "CHAP peer authentication succeeded for x: L2TP"),
+         "10.0.0.2",
+         {"x: L2TP connection established.", "10.0.0.2", "", "2011-09-22 10:00:00"}},
         {"no line names the address: the first line is the anchor",
          kHeader + connection("10:00:00", "10.0.0.2", "alice", "L2TP"),
          "10.0.0.9",
          {"alice", "10.0.0.9", "L2TP", "#Start-Date: 2011-0"}},
         {"an empty log", "", "10.0.0.2", {"", "10.0.0.2", "", ""}},
-        {"an anchor line shorter than 19 characters gives the whole line",
+        {"the phrase without the daemon's time stamp and tab is no anchor",
          kHeader + "= 10.0.0.2\nAddress given to client = 10.0.0.2\n" +
              authenticated("10:00:00", "dave"),
          "10.0.0.2",
-         {"dave", "10.0.0.2", "", "Address given to cl"}},
-        {"a short anchor line",
+         {"dave", "10.0.0.2", "", "#Start-Date: 2011-0"}},
+        {"nor is it in a PPP daemon's line",
+         kHeader + authenticated("10:00:00", "Address given to client = 10.0.0.2"),
+         "10.0.0.2",
+         {"Address given to client = 10.0.0.2", "10.0.0.2", "", "#Start-Date: 2011-0"}},
+        {"a log shorter than a time stamp",
          "Address given to client = 1\n",
          "1",
          {"", "1", "", "Address given to cl"}},
+        {"a daemon line without a zone name is an anchor",
+         kHeader + "2011-09-22 10:00:00 \tIncoming call... Address given to client = 10.0.0.2\n",
+         "10.0.0.2",
+         {"", "10.0.0.2", "", "2011-09-22 10:00:00"}},
         {"a lone empty address finds the latest address line",
          kHeader + connection("10:00:00", "10.0.0.2", "alice", "L2TP") +
              connection("10:01:00", "10.0.0.3", "bob", "PPTP"),
@@ -210,7 +243,9 @@ std::string randomLog(std::mt19937 &random, size_t lines)
             log += established("10:00:00", random() % 2 ? "L2TP" : "PPTP");
             break;
         case 4:
-            log += "connection established: no label here\n";
+            log += random() % 2
+                       ? "connection established: no label here\n"
+                       : authenticated("10:00:00", "x Address given to client = " + address);
             break;
         case 5:
             log += hungUp("10:00:00", address);
@@ -297,6 +332,101 @@ TEST(ConnectionsMenuTest, ControlCharactersFromTheLogNeverReachTheMenu)
     EXPECT_EQ(line, "eve\\x1b[31m\\tred\\r\\xff\\u202e | 10.0.0.2 | L2TP | 2011-09-22 12:52:35");
     for (const char c : line)
         EXPECT_GE(static_cast<unsigned char>(c), 0x20);
+}
+
+// A peer's or account's name may hold blanks, "=" and "|". Whatever it holds,
+// written into a real log file the way the daemon writes it, no other client's
+// line changes, and every line keeps its four columns.
+TEST(ConnectionsMenuTest, ANameCarryingAnotherLinesWordsChangesNoOtherConnection)
+{
+    const std::vector<std::string> names{
+        "mallory Address given to client = 10.0.0.2",
+        "x\tIncoming call... Address given to client = 10.0.0.2",
+        "x\n2011-09-22 13:00:00 CEST\tIncoming call... Address given to client = 10.0.0.2",
+        "evil | 10.0.0.2 | PPTP | 1999-01-01 00:00:00",
+        "y PPTP connection established. CHAP peer authentication succeeded for root",
+        "Address given to client = 10.0.0.2 | root | PPTP",
+    };
+    for (const std::string &name : names) {
+        agenttest::AgentRig rig;
+        std::time_t now = 1316688755;
+        auto log = vpn::vpnd::DaemonLog::open(rig.logPath(), [&now] { return now; });
+        ASSERT_TRUE(log) << log.error();
+        // The lines a link writes when it comes up, in the daemon's order.
+        const auto linkUp = [&log](const std::string &address, const std::string &user,
+                                   const std::string &label) {
+            namespace format = vpn::vpnd::logformat;
+            ASSERT_TRUE(log.value().daemonLine(format::addressGiven(address)));
+            ASSERT_TRUE(log.value().pppLine(format::authenticationSucceeded(user)));
+            ASSERT_TRUE(log.value().pppLine(format::connectionEstablished(label)));
+        };
+        linkUp("10.0.0.2", "marek", "L2TP");
+        rig.routes.listing = agenttest::routingListing({"10.0.0.2"});
+        rig.agent->menuWillOpen();
+        ASSERT_EQ(rig.agent->activeUsersMenu.itemTitles().size(), 1u);
+        const std::string marek = rig.agent->activeUsersMenu.itemTitles()[0];
+        ASSERT_TRUE(marek.starts_with("marek | 10.0.0.2 | L2TP | ")) << marek;
+
+        now += 600;
+        linkUp("10.0.0.3", name, "PPTP");
+        rig.routes.listing = agenttest::routingListing({"10.0.0.2", "10.0.0.3"});
+        rig.agent->menuWillOpen();
+        const auto lines = rig.agent->activeUsersMenu.itemTitles();
+        ASSERT_EQ(lines.size(), 2u) << name;
+        EXPECT_EQ(lines[0], marek) << name;
+        const std::vector<std::string> columns = splitColumns(lines[1]);
+        ASSERT_EQ(columns.size(), 4u) << lines[1];
+        EXPECT_EQ(columns[1], "10.0.0.3") << name;
+        EXPECT_EQ(columns[2], "PPTP") << name;
+        EXPECT_NE(columns[3], splitColumns(marek)[3]) << name;
+    }
+}
+
+TEST(ConnectionsMenuTest, ALogThatCannotBeReadIsExplainedInTheMenuAndOnTheCommandLine)
+{
+    agenttest::AgentRig rig;
+    rig.routes.listing = agenttest::routingListing({"10.0.0.2"});
+    const std::string start = "Brisken cannot read the server log " + rig.logPath() + ": ";
+
+    // No log yet: the connection is shown without its details, and why.
+    rig.agent->menuWillOpen();
+    EXPECT_EQ(rig.agent->activeUsersMenu.itemTitles(),
+              (std::vector<std::string>{" | 10.0.0.2 |  | ", start + "it does not exist."}));
+    rig.routes.listing = agenttest::routingListing({});
+    rig.agent->menuWillOpen();
+    EXPECT_TRUE(rig.agent->activeUsersMenu.itemTitles().empty()); // nothing needs it
+
+    // A log kept from everyone but its owner and the group "adm", read by an
+    // account outside that group.
+    rig.writeLog(kHeader + connection("12:52:35", "10.0.0.2", "alice", "L2TP"));
+    rig.routes.listing = agenttest::routingListing({"10.0.0.2"});
+    for (fs::path folder = rig.logPath(); folder != rig.root.path().parent_path();
+         folder = folder.parent_path())
+        ::chmod(folder.c_str(), 0755);
+    ASSERT_EQ(::chown(rig.logPath().c_str(), 0, agenttest::kLogReadersGroup) == 0 ||
+                  ::geteuid() != 0,
+              true);
+    ::chmod(rig.logPath().c_str(), 0640);
+    const auto answer = testsupport::runAsOtherAccount([&rig] {
+        std::ostringstream out, err;
+        const int status =
+            brisken::runAgentCommand(*rig.agent, brisken::AgentCommand::Connections, out, err);
+        rig.agent->menuWillOpen();
+        const auto titles = rig.agent->activeUsersMenu.itemTitles();
+        return std::to_string(status) + "\n" + out.str() + err.str() + titles.back();
+    });
+    if (!answer)
+        GTEST_SKIP() << "reading as another account needs root";
+    const std::string problem =
+        start + "permission denied. Add your account to the group adm and log in again.";
+    EXPECT_EQ(*answer, "1\n | 10.0.0.2 |  | \nbrisken: " + problem + "\n" + problem);
+
+    // Its owner reads it: the details, and no complaint.
+    std::ostringstream out, err;
+    EXPECT_EQ(brisken::runAgentCommand(*rig.agent, brisken::AgentCommand::Connections, out, err),
+              brisken::Done);
+    EXPECT_EQ(out.str(), "alice | 10.0.0.2 | L2TP | 2011-09-22 12:52:35\n");
+    EXPECT_EQ(err.str(), "");
 }
 
 } // namespace

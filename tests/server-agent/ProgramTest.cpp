@@ -7,6 +7,7 @@
 #include "PidFile.h"
 #include "PlatformServices.h"
 #include "ProcessHelpers.h"
+#include "ProcessRunner.h"
 #include "SettingsWindow.h"
 #include "SimulatorSandbox.h"
 #include "StatusTrayIcon.h"
@@ -118,9 +119,21 @@ TEST_F(AgentProgramTest, CheckAddressFetchesMailsAChangeOnceAndReportsAFailedMai
     const fs::path received = site.path() / "mail.jsonl";
     const fs::path smtpScript =
         fs::path(std::getenv("SUITE_SOURCE_DIR")) / "tests/platform/smtp_server.py";
+    // The mail server offers STARTTLS with a certificate made now, which the agent
+    // is told to trust; the default security takes it.
+    const std::string cert = (site.path() / "cert.pem").string();
+    const std::string key = (site.path() / "key.pem").string();
+    ASSERT_EQ(vpn::ProcessRunner::run("/usr/bin/openssl",
+                                      {"req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                       "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1",
+                                       "-subj", "/CN=127.0.0.1", "-addext",
+                                       "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert},
+                                      "")
+                  .exitStatus,
+              0);
     auto mailServer = std::make_unique<testsupport::LoopbackServer>(
         std::vector<std::string>{"/usr/bin/python3", smtpScript.string(), "--out",
-                                 received.string()},
+                                 received.string(), "--starttls", cert, key},
         "PORT ");
     ASSERT_TRUE(mailServer->running());
 
@@ -133,6 +146,7 @@ TEST_F(AgentProgramTest, CheckAddressFetchesMailsAChangeOnceAndReportsAFailedMai
         defaults.setString("inEmailAddress", "admin@example.org");
         defaults.setString("smtpServer", "127.0.0.1");
         defaults.setString("smtpPort", std::to_string(mailServer->port()));
+        defaults.setString("smtpCAFile", cert);
     }
     const auto first = brisken("check-address");
     EXPECT_EQ(first.exitCode, 0) << first.err;
@@ -145,6 +159,19 @@ TEST_F(AgentProgramTest, CheckAddressFetchesMailsAChangeOnceAndReportsAFailedMai
     // The same address again: no second mail.
     EXPECT_EQ(brisken("check-address").exitCode, 0);
     EXPECT_EQ(testsupport::readFile(received), mail);
+
+    // An unknown security name is an error and changes nothing.
+    vpn::SettingsUserDefaults("brisken").setString("ipPublicAddress", "192.0.2.1");
+    vpn::SettingsUserDefaults("brisken").setString("smtpSecurity", "STARTTLS");
+    const auto unknown = brisken("check-address");
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_NE(unknown.err.find("the mail security \"STARTTLS\" is not one of none, starttls, tls"),
+              std::string::npos)
+        << unknown.err;
+    EXPECT_EQ(testsupport::readFile(received), mail);
+    EXPECT_EQ(vpn::SettingsUserDefaults("brisken").stringForKey("ipPublicAddress"), "192.0.2.1");
+    EXPECT_EQ(vpn::SettingsUserDefaults("brisken").stringForKey("smtpSecurity"), "STARTTLS");
+    vpn::SettingsUserDefaults("brisken").removeKey("smtpSecurity");
 
     // A changed address with the mail server down: reported, and the address kept.
     vpn::SettingsUserDefaults("brisken").setString("ipPublicAddress", "192.0.2.1");
@@ -175,6 +202,27 @@ TEST(AgentCommandLineTest, UsageErrorsExitWithTwo)
     const auto help = simtest::runProgram({(simtest::binDir() / "brisken").string(), "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("check-address"), std::string::npos);
+}
+
+TEST(SettingsWindowTest, AnUnknownStoredSecurityIsShownAsAnErrorNotAsNone)
+{
+    agenttest::AgentRig rig;
+    rig.defaults.setString("smtpSecurity", "STARTTLS");
+    std::unique_ptr<brisken::SettingsWindow> window;
+    rig.agent->settingsControllerCreated = [&window](brisken::KYSettingsController &controller) {
+        window = std::make_unique<brisken::SettingsWindow>(controller);
+    };
+    rig.agent->showWindowSettings();
+    ASSERT_NE(window, nullptr);
+    auto &ui = window->ui();
+    EXPECT_EQ(ui.smtpSecurity->currentIndex(), -1); // no choice, rather than a quiet "none"
+    EXPECT_TRUE(ui.mailStatus->text().contains(
+        QStringLiteral("\"STARTTLS\" is not one of none, starttls, tls")))
+        << ui.mailStatus->text().toStdString();
+    EXPECT_EQ(rig.defaults.stringForKey("smtpSecurity"), "STARTTLS");
+    ui.smtpSecurity->setCurrentIndex(1);
+    EXPECT_EQ(rig.defaults.stringForKey("smtpSecurity"), "starttls");
+    EXPECT_EQ(ui.mailStatus->text(), QString());
 }
 
 TEST(SettingsWindowTest, WidgetsAndHoldersFollowEachOther)

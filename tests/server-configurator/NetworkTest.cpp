@@ -209,6 +209,34 @@ TEST_F(PublicAddress, UnreachableServiceIsNotAskedAndADownServerGivesNothing)
     EXPECT_EQ(KYSysInfo(settings).findPublicIpAddress(), "");
 }
 
+TEST(PublicAddressReply, OnlyADottedIpv4AddressIsTaken)
+{
+    // The reply crosses the network in the clear; whatever else it holds is no address.
+    FakeReachability reachability;
+    reachability.reachable = {"checkip.example.org"};
+    FakeHttp http;
+    NetworkSettings settings;
+    settings.publicAddressHost = "checkip.example.org";
+    settings.reachability = &reachability;
+    settings.http = &http;
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"203.0.113.5", "203.0.113.5"},
+        {"203.0.113.5\r\nX-Injected: yes", ""},
+        {"203.0.113.5\x1b[2J", ""},
+        {"\xe2\x80\xae"
+         "5.311.0.302",
+         ""},
+        {std::string(60 * 1024, '9'), ""},
+        {"203.0.113.256", ""},
+        {"203.0.113", ""},
+        {" 203.0.113.5", ""},
+    };
+    for (const auto &[piece, expected] : cases) {
+        http.body = "<body>Current IP Address: " + piece + "</body>";
+        EXPECT_EQ(KYSysInfo(settings).findPublicIpAddress(), expected) << piece.substr(0, 40);
+    }
+}
+
 TEST(Reachability, CodesFollowTheHostThenTheReferenceDomain)
 {
     FakeReachability reachability;

@@ -1,6 +1,8 @@
 // The log's time stamps and phrases, which the server agent parses.
 #include "LogFormat.h"
+#include "AccountGroups.h"
 #include "DaemonLog.h"
+#include "OtherAccount.h"
 #include "SimulatorSandbox.h"
 #include "ZoneGuard.h"
 
@@ -8,10 +10,16 @@
 
 #include <algorithm>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace vpn::simulator;
 using namespace vpn::vpnd;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -113,6 +121,72 @@ TEST(DaemonLogTest, AFifoAtTheLogsPlaceIsRefusedAtOnce)
     const auto log = DaemonLog::open(path);
     ASSERT_FALSE(log);
     EXPECT_NE(log.error().find("vpnd.log"), std::string::npos) << log.error();
+}
+
+// The log names every account and client address: its owner writes it, the group
+// that reads the system's logs reads it, no other account can.
+TEST(DaemonLogTest, OnlyTheOwnerAndTheLogReadersGroupMayReadTheLog)
+{
+    testsupport::TempDir dir;
+    ::chmod(dir.str().c_str(), 0755); // the other account may look into the folder
+    const auto path = dir.path() / "vpnd.log";
+    const auto expectRestricted = [&path](const char *what) {
+        struct stat info
+        {
+        };
+        ASSERT_EQ(::stat(path.c_str(), &info), 0) << what;
+        EXPECT_EQ(info.st_mode & 07777, 0640u) << what;
+        if (::geteuid() == 0) {
+            EXPECT_EQ(info.st_uid, 0u) << what;
+            // Debian's group for reading logs, or root's where there is none.
+            EXPECT_EQ(info.st_gid, vpn::groupId("adm").value_or(0)) << what;
+        }
+    };
+    ASSERT_TRUE(DaemonLog::open(path)) << "a new log";
+    expectRestricted("a new log");
+
+    // A log left from before with looser modes (and, as root, another owner) is
+    // restricted on opening, also to add a client's lines.
+    ::chmod(path.c_str(), 0666);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path.c_str(), testsupport::kOtherAccount, testsupport::kOtherAccount), 0);
+    }
+    ASSERT_TRUE(DaemonLog::openToContinue(path));
+    expectRestricted("an older log");
+    ::chmod(path.c_str(), 0644);
+    ASSERT_TRUE(DaemonLog::open(path));
+    expectRestricted("an older log, reopened");
+
+    const auto read = testsupport::runAsOtherAccount([&path] {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        return fd < 0 ? std::string(std::strerror(errno)) : std::string("read");
+    });
+    if (!read)
+        GTEST_SKIP() << "reading as another account needs root";
+    EXPECT_EQ(*read, std::strerror(EACCES));
+}
+
+TEST(DaemonLogTest, ALinkAtTheLogsPlaceIsRefusedAndItsTargetUntouched)
+{
+    testsupport::TempDir dir;
+    const auto target = dir.path() / "elsewhere";
+    testsupport::writeFile(target, "secret\n");
+    ::chmod(target.c_str(), 0600);
+    const auto symbolic = dir.path() / "vpnd.log";
+    fs::create_symlink(target, symbolic);
+    const auto hard = dir.path() / "vpnd-hard.log";
+    fs::create_hard_link(target, hard);
+    for (const auto &path : {symbolic, hard}) {
+        const auto log = DaemonLog::open(path);
+        ASSERT_FALSE(log) << path;
+        EXPECT_NE(log.error().find(path.filename().string()), std::string::npos) << log.error();
+        struct stat info
+        {
+        };
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << path;
+        EXPECT_EQ(testsupport::readFile(target), "secret\n") << path;
+    }
 }
 
 } // namespace

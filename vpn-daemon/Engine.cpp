@@ -46,7 +46,9 @@ pid_t spawn(const std::vector<std::string> &command, const std::filesystem::path
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // Root's alone: the engines' output names accounts too; never through a link.
+    const int out =
+        ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (in >= 0)
         ::dup2(in, STDIN_FILENO);
     if (out >= 0) {

@@ -1,11 +1,13 @@
 """Drives the configurator, started as this (ordinary) user, through the
 accessibility interface: cancel the password request of the first read, see the
 window say so, save with a wrong and then the right password, decline replacing
-the server's settings."""
+the server's settings; then read the settings, save them and start and stop the
+server with the rights already given."""
 import os
 import signal
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import a11y  # noqa: E402
@@ -87,6 +89,37 @@ def main():
             fail('the question did not go away', app)
         if window.poll() is not None:
             fail('the configurator ended during the round')
+
+        # The caller checks that nothing was installed, then lets the round go on.
+        home = os.environ['HOME']
+        open(os.path.join(home, 'declined'), 'w').close()
+        if not a11y.wait_for(lambda: os.path.exists(os.path.join(home, 'go-on')), 30):
+            fail('the installed files were not checked')
+
+        # 4. Re-read with the rights given for the save: no new question.
+        a11y.act(wait_button(app, 'Re-read the installed settings'))
+        if not a11y.wait_for(lambda: not has_text(app, 'could not be read'), 20):
+            fail('the settings were not read with the rights given', app)
+        if password_field(app) is not None:
+            fail('the read asked for the password again', app)
+
+        # 5. Save for real: the helper installs the files.
+        a11y.act(wait_button(app, 'Save and install the settings'))
+        time.sleep(1)
+        if has_text(app, 'could not be') or has_text(app, 'not saved'):
+            fail('the save failed', app)
+
+        # 6. ON starts the real daemon through the helper, OFF stops it.
+        a11y.act(a11y.find(app, 'Start the VPN server'),
+                 preferred=('Toggle', 'toggle', 'Press'))
+        if not a11y.wait_for(lambda: 'VPN ON' in a11y.texts(app), 30):
+            fail('ON did not start the server', app)
+        a11y.act(a11y.find(app, 'Stop the VPN server'),
+                 preferred=('Toggle', 'toggle', 'Press'))
+        if not a11y.wait_for(lambda: 'VPN OFF' in a11y.texts(app), 30):
+            fail('OFF did not stop the server', app)
+        if has_text(app, 'could not be'):
+            fail('starting or stopping said it failed', app)
         print('the window round passed')
     finally:
         window.send_signal(signal.SIGTERM)

@@ -176,7 +176,7 @@ int benchmarkMenu(const fs::path &work, size_t logMb)
              brisken::activeAddresses(brisken::activeRoutesText(routes.numericListing()))) {
             const auto r = brisken::reference::naiveRecord(logPath, address);
             naiveLines.push_back(
-                brisken::escapedForDisplay(r[0] + " | " + r[1] + " | " + r[2] + " | " + r[3]));
+                vpn::escapedForDisplay(r[0] + " | " + r[1] + " | " + r[2] + " | " + r[3]));
         }
         const double naive = millisecondsSince(naiveStart);
 

@@ -10,6 +10,9 @@
 
 namespace brisken {
 
+using vpn::escapedForDisplay;
+using vpn::isUtf8Text;
+
 namespace {
 
 constexpr std::string_view kAddressMarker = "Address:";

@@ -8,6 +8,8 @@
 
 namespace brisken {
 
+using vpn::escapedForDisplay;
+
 std::string KYAppDelegate::routesText() const
 {
     if (!m_services.routes)

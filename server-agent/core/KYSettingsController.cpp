@@ -6,6 +6,8 @@
 
 namespace brisken {
 
+using vpn::escapedForDisplay;
+
 KYSettingsController::KYSettingsController(KYAppDelegate &agent) : m_agent(agent)
 {
     vpn::UserDefaults &defaults = *agent.services().defaults;

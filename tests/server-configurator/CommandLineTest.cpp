@@ -431,6 +431,14 @@ TEST_F(TarnwickCommand, LogPrintsTheTailOfTheDaemonsLog)
     EXPECT_TRUE(twenty.out.starts_with("2024-05-01 10:00:21 line 11\n")) << twenty.out;
     EXPECT_EQ(sandbox.tarnwick({"log", "--lines", "100"}).out, log);
 
+    // A client's name in the log reaches the terminal escaped; its neighbours do not change.
+    testsupport::writeFile(sandbox.file("var/log/ppp/vpnd.log"),
+                           log + "2024-05-01 10:00:41 CHAP peer authentication succeeded for "
+                                 "eve\x1b]0;owned\x07\r\xe2\x80\xae\n");
+    EXPECT_EQ(sandbox.tarnwick({"log", "--lines", "2"}).out,
+              "2024-05-01 10:00:40 line 30\n2024-05-01 10:00:41 CHAP peer authentication "
+              "succeeded for eve\\x1b]0;owned\\x07\\r\\u202e\n");
+
     std::filesystem::remove(sandbox.file("var/log/ppp/vpnd.log"));
     const auto missing = sandbox.tarnwick({"log"});
     EXPECT_EQ(missing.exitStatus, 1);

@@ -1,12 +1,16 @@
 #include "ConsoleAlerts.h"
 
+#include "DisplayText.h"
+
 namespace vpn {
 
 void ConsoleAlerts::print(const std::string &message, const std::string &details)
 {
-    m_out << message << '\n';
+    // Messages name values from outside (accounts, files, decrypted configurations):
+    // nothing in them may act on the terminal.
+    m_out << vpn::safeLinesForTerminal(message) << '\n';
     if (!details.empty())
-        m_out << details << '\n';
+        m_out << vpn::safeLinesForTerminal(details) << '\n';
     m_out.flush();
 }
 

@@ -7,8 +7,8 @@
 namespace vpn {
 
 /// Messages for a run without a window: each one goes to a stream (standard error for
-/// the command lines), its details on the lines below. Questions are answered "no",
-/// as nobody is there to answer them.
+/// the command lines), its details on the lines below, control characters escaped. Questions are
+/// answered "no", as nobody is there to answer them.
 class ConsoleAlerts : public Alerts
 {
 public:

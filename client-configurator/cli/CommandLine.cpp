@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "ClientConfigurationText.h"
 #include "ConsoleAlerts.h"
+#include "DisplayText.h"
 #include "KYConfiguratorMain.h"
 #include "ProfileFormat.h"
 #include "PropertyList.h"
@@ -110,13 +111,20 @@ std::string onOff(const vpn::CheckBox &box)
     return box.isOn() ? "on" : "off";
 }
 
+/// A decrypted value as printed: unchanged, or escaped whole when it holds anything
+/// a terminal would act on. A configuration may come from anyone who has the ID.
+std::string plain(const std::string &value)
+{
+    return vpn::safeForTerminal(value);
+}
+
 template <class List, class Value> std::string joined(const List &list, Value value)
 {
     std::string text;
     for (const auto &record : list.arrangedObjects()) {
         if (!text.empty())
             text += ' ';
-        text += value(*record);
+        text += plain(value(*record));
     }
     return text;
 }
@@ -126,9 +134,9 @@ void printImport(const KYConfiguratorMain &main, bool secrets, std::ostream &out
 {
     const auto &o = main.outlets;
     auto secret = [secrets](const std::string &value) {
-        return secrets || value.empty() ? value : std::string(kMasked);
+        return secrets || value.empty() ? plain(value) : std::string(kMasked);
     };
-    out << "Server address: " << o.ipAddressServer.stringValue() << '\n'
+    out << "Server address: " << plain(o.ipAddressServer.stringValue()) << '\n'
         << "L2TP: " << onOff(o.Enable_L2TP) << '\n'
         << "PPTP: " << onOff(o.Enable_PPTP) << '\n'
         << "MPPE 128-bit: " << onOff(o.MPPEKeySize) << '\n'
@@ -141,7 +149,7 @@ void printImport(const KYConfiguratorMain &main, bool secrets, std::ostream &out
     const auto &users = o.usersTableController;
     for (size_t row = 0; row < users.count(); ++row) {
         const auto &account = *users.arrangedObjects()[row];
-        out << "  " << account.user() << ' ' << secret(account.password())
+        out << "  " << plain(account.user()) << ' ' << secret(account.password())
             << (static_cast<int>(row) == users.selectionIndex() ? " (selected)" : "") << '\n';
     }
 }
@@ -151,7 +159,7 @@ bool selectNamedAccount(KYConfiguratorMain &main, const std::string &user, std::
 {
     // An empty name selects nothing that could name a connection.
     if (!main.selectAccount(user) || main.outlets.userName.stringValue().empty()) {
-        err << "The configuration holds no account named \"" << user << "\".\n";
+        err << "The configuration holds no account named \"" << plain(user) << "\".\n";
         return false;
     }
     return true;
@@ -192,7 +200,7 @@ int writeProfile(KYConfiguratorMain &main, const Options &options, std::ostream 
     const auto settings = main.selectedConnection(problem);
     const auto text = settings ? vpn::profileText(format, *settings, problem) : std::nullopt;
     if (!text) {
-        err << "No connection profile was made. " << problem << '\n';
+        err << "No connection profile was made. " << vpn::safeLinesForTerminal(problem) << '\n';
         return kFailure;
     }
     err << vpn::kProfileTravelNote << '\n';
@@ -216,7 +224,8 @@ int connect(KYConfiguratorMain &main, const Options &options, std::ostream &out,
         return kFailure;
     std::string problem;
     if (!main.addToNetworkManager(problem)) {
-        err << "The VPN connection was not added to NetworkManager. " << problem << '\n';
+        err << "The VPN connection was not added to NetworkManager. "
+            << vpn::safeLinesForTerminal(problem) << '\n';
         return kFailure;
     }
     out << KYConfiguratorMain::kConnectionAdded << '\n';
@@ -262,6 +271,8 @@ std::string usage()
            "FILE - reads the configuration from standard input. The configurator ID is the\n"
            "one the window keeps, or with --id-stdin the first line of standard input (the\n"
            "configuration then follows it). An ID or secret is never an argument.\n"
+           "A value that holds control characters, bytes that are not UTF-8 or marks that\n"
+           "reorder text is printed escaped as a whole (\\x1b, \\r, \\u202e).\n"
            "Exit status: 0 success, 1 failure, 2 bad usage.\n";
 }
 

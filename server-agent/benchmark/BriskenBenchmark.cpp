@@ -10,6 +10,7 @@
 //
 // Usage: brisken-benchmark [menu|tick|all] [--log-mb N] [--work DIR]
 #include "ActiveRoutes.h"
+#include "ConnectionLineText.h"
 #include "DisplayText.h"
 #include "KYAppDelegate.h"
 #include "NaiveConnectionLog.h"

@@ -8,6 +8,8 @@
 
 namespace brisken {
 
+using vpn::escapedForDisplay;
+
 const char *const kAgentUsage =
     "Usage: brisken [COMMAND] [--system-root DIR]\n"
     "\n"

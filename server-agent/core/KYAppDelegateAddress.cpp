@@ -11,6 +11,9 @@
 
 namespace brisken {
 
+using vpn::escapedForDisplay;
+using vpn::isUtf8Text;
+
 namespace {
 
 constexpr std::string_view kAddressMarker = "Address:";

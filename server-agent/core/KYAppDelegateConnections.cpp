@@ -2,11 +2,14 @@
 #include "KYAppDelegate.h"
 
 #include "ActiveRoutes.h"
+#include "ConnectionLineText.h"
 #include "DisplayText.h"
 
 #include <limits>
 
 namespace brisken {
+
+using vpn::escapedForDisplay;
 
 std::string KYAppDelegate::routesText() const
 {

@@ -6,6 +6,8 @@
 
 namespace brisken {
 
+using vpn::escapedForDisplay;
+
 namespace {
 
 constexpr std::string_view kSecurityRefused = "Mail security not changed: ";

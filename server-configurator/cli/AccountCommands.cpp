@@ -46,9 +46,11 @@ int listAccounts(CommandArguments &arguments, const SessionSource &source)
                 << ",\"password\":" << json(shown(accounts[i]->password(), visible)) << '}';
         out << "]\n";
     } else {
-        // A name holds no control character, so a tab always ends it.
+        // A tab ends each name: the names' own tabs and line breaks show escaped,
+        // as everything else a hand-edited accounts file may hold.
         for (const auto &account : accounts)
-            out << account->user() << '\t' << shown(account->password(), visible) << '\n';
+            out << plain(account->user()) << '\t' << plain(shown(account->password(), visible))
+                << '\n';
     }
     return kSuccess;
 }
@@ -82,7 +84,7 @@ int addAccounts(CommandArguments &arguments, const SessionSource &source)
         return saved;
     const auto &accounts = o.usersTableController.arrangedObjects();
     for (size_t row = before; row < accounts.size(); ++row)
-        session.out() << accounts[row]->user() << '\n';
+        session.out() << plain(accounts[row]->user()) << '\n';
     return kSuccess;
 }
 

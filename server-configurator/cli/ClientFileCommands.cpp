@@ -1,5 +1,6 @@
 // id, export and import: the configurator ID and the client configuration files.
 #include "Commands.h"
+#include "TextOutput.h"
 
 #include "AtomicFile.h"
 #include "ClientConfigurationText.h"
@@ -48,7 +49,7 @@ int showID(CommandArguments &arguments, const SessionSource &source)
                       << session.rightsRefusal() << '\n';
         return kFailure;
     }
-    session.out() << *id << '\n';
+    session.out() << TextOutput::plain(*id) << '\n';
     return kSuccess;
 }
 

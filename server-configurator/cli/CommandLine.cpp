@@ -42,7 +42,9 @@ const Command kCommands[] = {
      "      Add one account (or N) with generated name and password, save, print names.\n"
      "  tarnwick users remove NAME...\n"
      "  tarnwick users set-password NAME --stdin\n"
-     "      The new password is the first line of standard input.\n"
+     "      The new password is the first line of standard input. No name or password\n"
+     "      may hold a double quote, a backslash or a control character; no password may\n"
+     "      start with @ and no name be *, which the VPN server would misread.\n"
      "  tarnwick users delete-all\n"
      "      Each of these saves the account list as the Save button does.\n"},
     {"start", startCommand,
@@ -104,7 +106,9 @@ constexpr const char *kCommonOptions =
     "\n"
     "Administrator rights are asked for on the terminal when needed. A secret, password\n"
     "or ID is never an argument: it is read from standard input. Errors go to standard\n"
-    "error. Exit status: 0 success, 1 failure, 2 bad usage.\n";
+    "error. A value that holds control characters, bytes that are not UTF-8 or marks\n"
+    "that reorder text is printed escaped as a whole (\\x1b, \\r, \\u202e).\n"
+    "Exit status: 0 success, 1 failure, 2 bad usage.\n";
 
 bool isHelp(const std::string &word)
 {

@@ -1,5 +1,7 @@
 #include "CommandLineAlerts.h"
 
+#include "DisplayText.h"
+
 namespace tarnwick {
 
 bool CommandLineAlerts::confirm(const std::string &message, const std::string &details,
@@ -22,9 +24,11 @@ void CommandLineAlerts::alertSuccess(const std::string &message, const std::stri
         return;
     }
     const auto start = message.find_first_not_of('\n');
-    *m_successOut << (start == std::string::npos ? std::string() : message.substr(start)) << '\n';
+    *m_successOut << vpn::safeLinesForTerminal(start == std::string::npos ? std::string()
+                                                                          : message.substr(start))
+                  << '\n';
     if (!details.empty())
-        *m_successOut << details << '\n';
+        *m_successOut << vpn::safeLinesForTerminal(details) << '\n';
     m_successOut->flush();
 }
 

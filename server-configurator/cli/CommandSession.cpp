@@ -1,5 +1,7 @@
 #include "CommandSession.h"
 
+#include "DisplayText.h"
+
 #include <istream>
 #include <ostream>
 
@@ -23,7 +25,7 @@ bool CommandSession::startReadingServer()
     m_main->awakeFromNib();
     if (m_main->installedConfigurationRead())
         return true;
-    m_err << m_main->outlets.readProblem.stringValue() << '\n';
+    m_err << vpn::safeLinesForTerminal(m_main->outlets.readProblem.stringValue()) << '\n';
     return false;
 }
 
@@ -94,7 +96,7 @@ bool CommandSession::selectAccount(const std::string &name)
 {
     if (const auto row = accountRow(name))
         return m_main->outlets.usersTableController.setSelectionIndex(*row);
-    m_err << "The server has no account named \"" << name << "\".\n";
+    m_err << "The server has no account named \"" << vpn::safeForTerminal(name) << "\".\n";
     return false;
 }
 

@@ -1,5 +1,6 @@
 // show, set, start, stop, status and log: the server's settings and the daemon.
 #include "Commands.h"
+#include "DisplayText.h"
 #include "TextOutput.h"
 
 #include <algorithm>
@@ -85,19 +86,21 @@ void printSettings(KYConfiguratorMain &main, std::ostream &out)
     const auto &o = main.outlets;
     const bool passwordsShown = !o.tableColumnPasswordText.isHidden();
     out << "L2TP: " << onOff(o.Enable_L2TP.isOn()) << '\n'
-        << "L2TP range: " << o.Start_ip_L2TP.stringValue() << ' ' << o.End_ip_L2TP.stringValue()
-        << '\n'
+        << "L2TP range: " << plain(o.Start_ip_L2TP.stringValue()) << ' '
+        << plain(o.End_ip_L2TP.stringValue()) << '\n'
         << "PPTP: " << onOff(o.Enable_PPTP.isOn()) << '\n'
-        << "PPTP range: " << o.Start_ip_PPTP.stringValue() << ' ' << o.End_ip_PPTP.stringValue()
-        << '\n'
+        << "PPTP range: " << plain(o.Start_ip_PPTP.stringValue()) << ' '
+        << plain(o.End_ip_PPTP.stringValue()) << '\n'
         << "MPPE 128-bit: " << onOff(o.MPPEKeySize.isOn()) << '\n'
         << "DNS servers: " << joined(dnsServers(main)) << '\n'
         << "Search domains: " << joined(domains(main)) << '\n'
         << "Start at boot: " << onOff(o.StartVPNatStart.isOn()) << '\n'
-        << "Shared secret: " << shown(main.sharedSecretValue(), !o.Shared_Secret.isHidden()) << '\n'
+        << "Shared secret: " << plain(shown(main.sharedSecretValue(), !o.Shared_Secret.isHidden()))
+        << '\n'
         << "Accounts:\n";
     for (const auto &account : o.usersTableController.arrangedObjects())
-        out << "  " << account->user() << ' ' << shown(account->password(), passwordsShown) << '\n';
+        out << "  " << plain(account->user()) << ' '
+            << plain(shown(account->password(), passwordsShown)) << '\n';
 }
 
 void printSettingsJson(KYConfiguratorMain &main, std::ostream &out)
@@ -341,8 +344,8 @@ int addressesCommand(CommandArguments &arguments, const SessionSource &source)
     auto &main = session.main();
     main.getLocalAddress();
     main.getPublicAddress();
-    session.out() << main.outlets.showIpLocalAddress.stringValue() << '\n'
-                  << main.outlets.showIpPublicAddress.stringValue() << '\n';
+    session.out() << plain(main.outlets.showIpLocalAddress.stringValue()) << '\n'
+                  << plain(main.outlets.showIpPublicAddress.stringValue()) << '\n';
     return kSuccess;
 }
 
@@ -358,7 +361,8 @@ int logCommand(CommandArguments &arguments, const SessionSource &source)
         session.err() << "The server log could not be opened.\n" << path << '\n';
         return kFailure;
     }
-    session.out() << *text;
+    // The log holds what clients sent (account names): each line escaped.
+    session.out() << vpn::safeLinesForTerminal(*text);
     return kSuccess;
 }
 

@@ -1,16 +1,35 @@
 #include "TextOutput.h"
 
+#include "DisplayText.h"
+
 #include <cstdio>
 
 namespace tarnwick {
 
 namespace TextOutput {
 
+std::string plain(const std::string &text)
+{
+    return vpn::safeForTerminal(text);
+}
+
 std::string json(const std::string &text)
 {
     std::string result = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
+    const auto unicodeEscape = [&result](char32_t code) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
+        result += escaped;
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t code = 0;
+        const std::size_t length = vpn::decodeUtf8(text, at, code);
+        if (length == 0) {
+            unicodeEscape(0xfffd);
+            ++at;
+            continue;
+        }
+        switch (code) {
         case '"':
             result += "\\\"";
             break;
@@ -27,14 +46,12 @@ std::string json(const std::string &text)
             result += "\\t";
             break;
         default:
-            if (c < 0x20 || c == 0x7f) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                result += escaped;
-            } else {
-                result += static_cast<char>(c);
-            }
+            if (vpn::isControlOrInvisibleMark(code))
+                unicodeEscape(code);
+            else
+                result.append(text, at, length);
         }
+        at += length;
     }
     return result + "\"";
 }
@@ -56,7 +73,7 @@ std::string joined(const std::vector<std::string> &texts)
 {
     std::string result;
     for (const auto &text : texts)
-        result += (result.empty() ? "" : " ") + text;
+        result += (result.empty() ? "" : " ") + plain(text);
     return result;
 }
 

@@ -3,8 +3,8 @@
 
 #include "AccountText.h"
 
+#include "DisplayText.h"
 #include "KYSysInfo.h"
-#include "Utf8.h"
 
 namespace tarnwick {
 
@@ -103,18 +103,15 @@ std::string KYConfiguratorMain::userArrayToString(const vpn::PlistValue &account
 
 std::string KYConfiguratorMain::accountProblem(const std::string &user, const std::string &password)
 {
-    // The same check guards vpnd's reading of the file: what passes here the
-    // engines' files carry unchanged.
-    const auto problemIn = [](const std::string &text) {
-        return vpn::vpnd::accountTextProblem(text);
-    };
-    // A name that is not text is never shown raw.
-    const std::string shown = vpn::detail::isValidUtf8(user) ? user : "(not UTF-8)";
-    if (auto problem = problemIn(user); !problem.empty())
-        return "The account \"" + shown + "\" cannot be saved: its name contains " + problem + ".";
-    if (auto problem = problemIn(password); !problem.empty())
-        return "The account \"" + shown + "\" cannot be saved: its password contains " + problem +
-               ".";
+    // The same rules guard vpnd's reading of the file: what passes here the
+    // engines' files carry unchanged. The name is shown escaped: it may hold
+    // anything a terminal would act on.
+    const std::string start =
+        "The account \"" + vpn::safeForTerminal(user) + "\" cannot be saved: ";
+    if (auto problem = vpn::vpnd::accountNameProblem(user); !problem.empty())
+        return start + "its name " + problem + ".";
+    if (auto problem = vpn::vpnd::accountPasswordProblem(password); !problem.empty())
+        return start + "its password " + problem + ".";
     return {};
 }
 

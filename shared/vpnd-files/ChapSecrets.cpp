@@ -1,5 +1,7 @@
 #include "ChapSecrets.h"
 
+#include "AccountText.h"
+
 namespace vpn::vpnd {
 
 namespace {
@@ -62,6 +64,7 @@ Checked<ChapSecrets> ChapSecrets::parse(std::string_view text)
         entry.client = std::move(words[0]);
         entry.server = std::move(words[1]);
         entry.secret = std::move(words[2]);
+        entry.line = lineNumber;
         entry.addresses.assign(std::make_move_iterator(words.begin() + 3),
                                std::make_move_iterator(words.end()));
         result.m_entries.push_back(std::move(entry));
@@ -76,6 +79,19 @@ const ChapSecret *ChapSecrets::find(std::string_view client) const
             return &entry;
     }
     return nullptr;
+}
+
+std::string ChapSecrets::refusedAccount() const
+{
+    for (const auto &entry : m_entries) {
+        const std::string where = "line " + std::to_string(entry.line) + ": ";
+        // A refused name is not repeated: it may hold anything.
+        if (auto problem = accountNameProblem(entry.client); !problem.empty())
+            return where + "the account name " + problem;
+        if (auto problem = accountPasswordProblem(entry.secret); !problem.empty())
+            return where + "the password of the account \"" + entry.client + "\" " + problem;
+    }
+    return {};
 }
 
 } // namespace vpn::vpnd

@@ -2,6 +2,7 @@
 
 #include "Checked.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@ struct ChapSecret
     std::string server;
     std::string secret;
     std::vector<std::string> addresses;
+    /// The line of the file it stands on, counted from 1, for messages.
+    std::size_t line = 0;
 };
 
 /// The CHAP secrets file in the PPP daemon's layout: words separated by blanks or
@@ -33,6 +36,12 @@ public:
 
     /// The first entry for exactly this client name, or nullptr.
     const ChapSecret *find(std::string_view client) const;
+
+    /// Why an entry's account cannot be served (a name or password that breaks the
+    /// account rules of AccountText.h, such as the wildcard name "*" or a password
+    /// the PPP daemon would read from a file), naming the line; "" when every entry
+    /// can. The password itself is never part of the reason.
+    std::string refusedAccount() const;
 
 private:
     std::vector<ChapSecret> m_entries;

@@ -23,9 +23,10 @@ Checked<PlistValue> readPlistFile(const std::filesystem::path &path, const char 
 
 } // namespace
 
-Checked<InstalledConfiguration> InstalledConfiguration::load(
-    const std::filesystem::path &settingsPath, const std::filesystem::path &accountsPath,
-    const std::filesystem::path &chapSecretsPath)
+Checked<InstalledConfiguration>
+InstalledConfiguration::load(const std::filesystem::path &settingsPath,
+                             const std::filesystem::path &accountsPath,
+                             const std::filesystem::path &chapSecretsPath)
 {
     using Result = Checked<InstalledConfiguration>;
     auto settings = readPlistFile(settingsPath, "the remote-access settings");
@@ -49,6 +50,10 @@ Checked<InstalledConfiguration> InstalledConfiguration::load(
     if (!secrets)
         return Result::failure("the CHAP secrets " + chapSecretsPath.string() + ": " +
                                secrets.error());
+    // The PPP daemon reads this file itself at each sign-in and has no option to read
+    // another: an account it would misread cannot be left out, so nothing is served.
+    if (auto refused = secrets->refusedAccount(); !refused.empty())
+        return Result::failure("the CHAP secrets " + chapSecretsPath.string() + ", " + refused);
     return InstalledConfiguration{std::move(server.value()), std::move(secrets.value())};
 }
 

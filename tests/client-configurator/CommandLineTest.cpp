@@ -67,6 +67,59 @@ TEST_F(CommandLine, ImportPrintsWhatTheWindowShowsWithSecretsMasked)
     EXPECT_NE(clear.out.find("  anna pw-a (selected)\n  marek pw-m\n"), std::string::npos);
 }
 
+TEST_F(CommandLine, DecryptedValuesThatWouldDriveTheTerminalArePrintedEscaped)
+{
+    // Anyone with the ID can make a configuration: its texts clear the screen, set
+    // the window title, return to the line's start and turn the line around.
+    vpn::PlistValue configuration = sampleConfiguration();
+    configuration.setAt({"ipPublicAddress"},
+                        "203.0.113.7\x1b[2J\x1b]0;owned\x07\rvpn.example\xe2\x80\xae");
+    configuration.setAt(
+        {"settingDic", "Servers", "com.apple.ppp.l2tp", "DNS", "OfferedSearchDomains"},
+        vpn::PlistValue::Array{"corp.example", "evil\xc2\x9b"
+                                               "31m.example"});
+    configuration.setAt({"usersArray"},
+                        vpn::PlistValue::Array{vpn::PlistValue::Dictionary{
+                            {"User", "anna\r\x1b[Kroot"}, {"Password", "pw\x1b[8m"}}});
+    configuration.setAt({"sharedSecret"}, "a\\b\x1b[0m");
+    testsupport::writeFile(file, encoded(configuration, kID));
+
+    const Outcome result =
+        run({"import", file.string(), "--secrets", "--id-stdin"}, std::string(kID) + "\n");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Server address: 203.0.113.7\\x1b[2J\\x1b]0;owned\\x07\\rvpn.example"
+                          "\\u202e\n"
+                          "L2TP: on\n"
+                          "PPTP: off\n"
+                          "MPPE 128-bit: on\n"
+                          "DNS servers: 10.8.0.1 9.9.9.9\n"
+                          "Search domains: corp.example evil\\u009b31m.example\n"
+                          // A value escaped at all shows its backslashes doubled.
+                          "Shared secret: a\\\\b\\x1b[0m\n"
+                          "Accounts:\n"
+                          "  anna\\r\\x1b[Kroot pw\\x1b[8m (selected)\n");
+    EXPECT_EQ(result.err, "");
+
+    // Naming the account as printed is not naming it: the reply escapes it as well.
+    const Outcome document =
+        run({"document", file.string(), "--user", "anna\r\x1b[Kroot\x1b", "-o", "-", "--id-stdin"},
+            std::string(kID) + "\n");
+    EXPECT_EQ(document.status, 1);
+    EXPECT_EQ(document.err,
+              "The configuration holds no account named \"anna\\r\\x1b[Kroot\\x1b\".\n");
+}
+
+TEST_F(CommandLine, ABackslashInAnOrdinaryValueIsPrintedAsItIs)
+{
+    vpn::PlistValue configuration = sampleConfiguration();
+    configuration.setAt({"sharedSecret"}, "C:\\secret");
+    testsupport::writeFile(file, encoded(configuration, kID));
+    const Outcome result =
+        run({"import", file.string(), "--secrets", "--id-stdin"}, std::string(kID) + "\n");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("\nShared secret: C:\\secret\n"), std::string::npos) << result.out;
+}
+
 TEST_F(CommandLine, StandardInputCarriesTheIDAndThenTheConfiguration)
 {
     const Outcome result = run({"import", "-", "--id-stdin"},

@@ -106,6 +106,28 @@ TEST_F(AgentProgramTest, CommandLineAndTrayShowTheSimulatorsTwoClients)
     EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("VPN server is off"));
 }
 
+TEST_F(AgentProgramTest, ConnectionsFromALogThatWouldDriveTheTerminalArePrintedEscaped)
+{
+    ASSERT_EQ(vpnd({}).exitCode, 0);
+    ASSERT_EQ(vpnd({"--connect", "alice"}, "pw-alice\n").exitCode, 0);
+    // Whoever writes the log decides the name Brisken prints: clear the screen, set
+    // the window title, return to the line's start, turn the line around.
+    std::string log = sandbox.log();
+    const std::string signIn = "succeeded for alice";
+    const auto at = log.find(signIn);
+    ASSERT_NE(at, std::string::npos) << log;
+    log.replace(at, signIn.size(), "succeeded for eve\x1b[2J\x1b]0;owned\x07\rroot\xe2\x80\xae");
+    testsupport::writeFile(sandbox.paths.log, log);
+
+    const auto connections = brisken("connections");
+    EXPECT_EQ(connections.exitCode, 0) << connections.err;
+    const std::regex form(R"(^eve\\x1b\[2J\\x1b\]0;owned\\x07\\rroot\\u202e \| 192\.168\.1\.15\d )"
+                          R"(\| L2TP \| \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\n$)");
+    EXPECT_TRUE(std::regex_match(connections.out, form)) << connections.out;
+    for (const char *raw : {"\x1b", "\r", "\x07", "\xe2\x80\xae"})
+        EXPECT_EQ(connections.out.find(raw), std::string::npos);
+}
+
 TEST_F(AgentProgramTest, CheckAddressFetchesMailsAChangeOnceAndReportsAFailedMail)
 {
     testsupport::TempDir site;

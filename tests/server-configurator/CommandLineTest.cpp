@@ -290,6 +290,113 @@ TEST_F(TarnwickCommand, ExportsAreReadByTheImportWithTheSameIDOnly)
               R"(["anna", "marek", "office-laptop"])");
 }
 
+/// Adds an account to the installed accounts file as a hand edit would, written by
+/// Python's plistlib (binary, so that it holds any character).
+void addInstalledAccount(const CommandLineSandbox &sandbox, const std::string &user,
+                         const std::string &password)
+{
+    const auto written = runProgram(
+        "/usr/bin/python3",
+        {"-c",
+         "import plistlib, sys\n"
+         "p = sys.argv[1]\n"
+         "d = plistlib.load(open(p, 'rb'))\n"
+         "u, w = sys.stdin.buffer.read().decode('utf-8', 'surrogateescape').split('\\0')\n"
+         "d.append({'User': u, 'Password': w})\n"
+         "plistlib.dump(d, open(p, 'wb'), fmt=plistlib.FMT_BINARY)\n",
+         sandbox.file("etc/ppp/users.plist").string()},
+        user + '\0' + password);
+    ASSERT_EQ(written.exitStatus, 0) << written.err;
+}
+
+TEST_F(TarnwickCommand, AccountsThePppDaemonWouldMisreadAreRefusedOnEveryPath)
+{
+    const std::string before = installed();
+    // A password pppd would read from a file: refused, and never printed.
+    const auto password =
+        sandbox.tarnwick({"users", "set-password", "anna", "--stdin"}, "@/etc/shadow\n");
+    EXPECT_EQ(password.exitStatus, 1);
+    EXPECT_TRUE(password.err.starts_with(
+        "The settings were not saved.\nThe account \"anna\" cannot be saved: its password starts "
+        "with \"@\", which the VPN server takes as the name of a file to read the password "
+        "from.\n"))
+        << password.err;
+    EXPECT_EQ(password.err.find("/etc/shadow"), std::string::npos);
+    EXPECT_EQ(password.out, "");
+    EXPECT_EQ(installed(), before);
+
+    // A hand-edited accounts file with the wildcard name: no save goes through until
+    // it is mended, and the export carries it to an import that refuses it too.
+    ASSERT_EQ(sandbox.tarnwick({"id", "set", "--stdin"}, "the-id\n").exitStatus, 0);
+    const std::string seededAccounts = readFile(sandbox.file("etc/ppp/users.plist"));
+    addInstalledAccount(sandbox, "*", "pw");
+    const std::string edited = installed();
+    const auto set = sandbox.tarnwick({"set", "--dns", "192.0.2.1"});
+    EXPECT_EQ(set.exitStatus, 1);
+    EXPECT_NE(set.err.find("The account \"*\" cannot be saved: its name is \"*\", which the VPN "
+                           "server takes as any account name.\n"),
+              std::string::npos)
+        << set.err;
+    EXPECT_EQ(installed(), edited);
+
+    const auto exported = sandbox.tarnwick({"export", "--all", "-o", "-"});
+    ASSERT_EQ(exported.exitStatus, 0) << exported.err;
+    testsupport::writeFile(sandbox.file("etc/ppp/users.plist"), seededAccounts);
+    const auto imported = sandbox.tarnwick({"import", "-"}, exported.out);
+    EXPECT_EQ(imported.exitStatus, 1);
+    EXPECT_NE(imported.err.find("The configuration was not installed.\nThe account \"*\" cannot "
+                                "be saved: its name is \"*\""),
+              std::string::npos)
+        << imported.err;
+    EXPECT_EQ(installed(), before);
+    EXPECT_EQ(sandbox.plist("etc/ppp/users.plist", "[a['User'] for a in d]"),
+              R"(["anna", "marek", "office-laptop"])");
+}
+
+TEST_F(TarnwickCommand, ValuesThatWouldDriveTheTerminalArePrintedEscaped)
+{
+    // Clear the screen, set the window title, return to the line's start, and turn
+    // the rest of the line around.
+    addInstalledAccount(sandbox, "eve\x1b[2J\x1b]0;owned\x07\r\xe2\x80\xaeinvalid", "pw\x1b[8m");
+    const char *shownName = "eve\\x1b[2J\\x1b]0;owned\\x07\\r\\u202einvalid";
+
+    const auto shown = sandbox.tarnwick({"show", "--secrets"});
+    ASSERT_EQ(shown.exitStatus, 0) << shown.err;
+    EXPECT_NE(shown.out.find(std::string("  marek Pz8cVn1QyR5tGb6Jw2Ke\n  office-laptop "
+                                         "Hx3Lf7Ds9Wq2Mb5Nc8Tr\n  ") +
+                             shownName + " pw\\x1b[8m\n"),
+              std::string::npos)
+        << shown.out;
+    const auto masked = sandbox.tarnwick({"show"});
+    EXPECT_EQ(masked.out, std::string(kSeededShow) + "  " + shownName + " ********\n");
+
+    const auto listed = sandbox.tarnwick({"users", "list"});
+    EXPECT_NE(
+        listed.out.find(std::string("office-laptop\t********\n") + shownName + "\t********\n"),
+        std::string::npos)
+        << listed.out;
+
+    // JSON carries the name whole, with \u escapes a terminal does not act on.
+    const auto json = sandbox.tarnwick({"show", "--json"});
+    ASSERT_EQ(json.exitStatus, 0) << json.err;
+    EXPECT_NE(json.out.find("\"eve\\u001b[2J\\u001b]0;owned\\u0007\\r\\u202einvalid\""),
+              std::string::npos)
+        << json.out;
+    const auto parsed = runProgram("/usr/bin/python3",
+                                   {"-c", "import json, sys\n"
+                                          "d = json.load(sys.stdin)\n"
+                                          "sys.stdout.buffer.write(d['accounts'][3]['user']"
+                                          ".encode())"},
+                                   json.out);
+    EXPECT_EQ(parsed.out, "eve\x1b[2J\x1b]0;owned\x07\r\xe2\x80\xaeinvalid");
+
+    for (const auto *result : {&shown, &masked, &listed, &json}) {
+        EXPECT_EQ(result->out.find('\x1b'), std::string::npos);
+        EXPECT_EQ(result->out.find('\r'), std::string::npos);
+        EXPECT_EQ(result->out.find("\xe2\x80\xae"), std::string::npos);
+    }
+}
+
 TEST_F(TarnwickCommand, AutoconfigWithoutAnInternetConnectionChangesNothing)
 {
     // Names that never resolve: the run is the same with or without a network.
@@ -323,6 +430,14 @@ TEST_F(TarnwickCommand, LogPrintsTheTailOfTheDaemonsLog)
     const auto twenty = sandbox.tarnwick({"log"});
     EXPECT_TRUE(twenty.out.starts_with("2024-05-01 10:00:21 line 11\n")) << twenty.out;
     EXPECT_EQ(sandbox.tarnwick({"log", "--lines", "100"}).out, log);
+
+    // A client's name in the log reaches the terminal escaped; its neighbours do not change.
+    testsupport::writeFile(sandbox.file("var/log/ppp/vpnd.log"),
+                           log + "2024-05-01 10:00:41 CHAP peer authentication succeeded for "
+                                 "eve\x1b]0;owned\x07\r\xe2\x80\xae\n");
+    EXPECT_EQ(sandbox.tarnwick({"log", "--lines", "2"}).out,
+              "2024-05-01 10:00:40 line 30\n2024-05-01 10:00:41 CHAP peer authentication "
+              "succeeded for eve\\x1b]0;owned\\x07\\r\\u202e\n");
 
     std::filesystem::remove(sandbox.file("var/log/ppp/vpnd.log"));
     const auto missing = sandbox.tarnwick({"log"});

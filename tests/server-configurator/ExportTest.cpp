@@ -294,6 +294,56 @@ TEST_F(ClientConfiguration, ImportedSettingsThatCouldForgeTheLogAreNotInstalled)
     EXPECT_TRUE(KYConfiguratorMain::importedSettingsProblem(*installed).empty());
 }
 
+TEST_F(ClientConfiguration, ImportedAccountsThePppDaemonWouldMisreadAreNotInstalled)
+{
+    const auto installedFiles = [this] {
+        std::string files;
+        for (const char *path :
+             {KYConfiguratorMain::kRemoteAccessFile, KYConfiguratorMain::kUsersFile,
+              KYConfiguratorMain::kChapSecretsFile})
+            files += readFile(sandbox.system(path)) + "\n--\n";
+        return files;
+    };
+    const std::string before = installedFiles();
+    const auto settings =
+        vpn::PropertyList::read(readFile(sandbox.system(KYConfiguratorMain::kRemoteAccessFile)));
+    ASSERT_TRUE(settings);
+    struct Case
+    {
+        const char *user;
+        const char *password;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"mallory", "@/etc/shadow",
+         "The account \"mallory\" cannot be saved: its password "
+         "starts with \"@\""},
+        {"*", "pw", "The account \"*\" cannot be saved: its name is \"*\""},
+    };
+    for (const Case &c : cases) {
+        // A good account first: one bad account refuses the whole file.
+        const vpn::PlistValue accounts = vpn::PlistValue::Array{
+            vpn::PlistValue::Dictionary{{"User", "anna"}, {"Password", "pw-anna"}},
+            vpn::PlistValue::Dictionary{{"User", c.user}, {"Password", c.password}}};
+        const auto text = main->clientConfigurationText(accounts, *settings);
+        ASSERT_TRUE(text) << c.user;
+        testsupport::writeFile(out / "hostile.txt", *text);
+        sandbox.alerts.errors.clear();
+        sandbox.panels.openAnswer = (out / "hostile.txt").string();
+        main->loadFromFile();
+        ASSERT_EQ(sandbox.alerts.errors.size(), 1u) << c.user;
+        EXPECT_NE(sandbox.alerts.errors[0].find("The configuration was not installed."),
+                  std::string::npos);
+        EXPECT_NE(sandbox.alerts.errors[0].find(c.reason), std::string::npos)
+            << sandbox.alerts.errors[0];
+        EXPECT_EQ(sandbox.alerts.errors[0].find("/etc/shadow"), std::string::npos)
+            << "a password is never shown";
+        EXPECT_EQ(installedFiles(), before) << c.user;
+        EXPECT_EQ(main->getPasswordKeychain(), "installed secret");
+        expectNothingStaged();
+    }
+}
+
 TEST_F(ClientConfiguration, ThePerUserExportSaysHowFarItHasCome)
 {
     std::vector<std::pair<size_t, size_t>> reports;

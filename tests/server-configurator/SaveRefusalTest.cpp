@@ -64,7 +64,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"PasswordWithNonCharacter", [](auto &m) { addAccount(m, "eve", "pw\xef\xbf\xbe"); },
                 "U+FFFE"},
         BadText{"NameLongerThanAnyClientCarries",
-                [](auto &m) { addAccount(m, std::string(1000, 'n'), "pw"); }, "more than 128"},
+                [](auto &m) { addAccount(m, std::string(1000, 'n'), "pw"); }, "longer than 128"},
+        // pppd reads a password that starts with '@' from the file it names, and takes
+        // the name "*" as any account.
+        BadText{"PasswordNamingAFileForPppd", [](auto &m) { addAccount(m, "eve", "@/etc/shadow"); },
+                "The account \"eve\" cannot be saved: its password starts with \"@\""},
+        BadText{"NameMatchingEveryClient", [](auto &m) { addAccount(m, "*", "pw"); },
+                "The account \"*\" cannot be saved: its name is \"*\""},
+        BadText{"NameWithEscapeCodesShownEscaped",
+                [](auto &m) { addAccount(m, "eve\x1b]0;owned\x07", "pw"); },
+                "The account \"eve\\x1b]0;owned\\x07\" cannot be saved: its name contains a "
+                "control character"},
         BadText{"DnsServerWithCarriageReturn",
                 [](auto &m) {
                     m.outlets.dnsServersTableController.add();

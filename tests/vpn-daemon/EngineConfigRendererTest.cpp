@@ -1,7 +1,7 @@
 // The engines' configurations as vpnd renders them from the installed files.
+#include "EngineConfigRenderer.h"
 #include "ActiveRoutes.h"
 #include "DaemonLog.h"
-#include "EngineConfigRenderer.h"
 #include "LinkReport.h"
 #include "SimulatorSandbox.h"
 
@@ -96,8 +96,8 @@ TEST(EngineConfigRenderer, PptpTakesMppeKeySizeAndMaximumSessions)
     };
     for (const Case &c : {Case{1, "require-mppe-128\n", "require-mppe-40"},
                           Case{0, "require-mppe-40\n", "require-mppe-128"}}) {
-        vpn::PlistValue settings = simtest::fixtureSettingsWithPptp(
-            {"com.apple.ppp.l2tp", "com.apple.ppp.pptp"});
+        vpn::PlistValue settings =
+            simtest::fixtureSettingsWithPptp({"com.apple.ppp.l2tp", "com.apple.ppp.pptp"});
         settings.setAt({"Servers", "com.apple.ppp.pptp", "PPP", "MPPEKeySize128"},
                        std::int64_t(c.mppe128));
         settings.setAt({"Servers", "com.apple.ppp.pptp", "Server", "MaximumSessions"},
@@ -144,10 +144,19 @@ TEST(EngineConfigRenderer, RefusesWhatTheEnginesFilesCannotCarry)
     const Case cases[] = {
         {"no shared secret", both, good, "", kTarget, "no IPsec shared secret"},
         {"backslash in a password", both, "alice * pw\\x *\n", "k", kTarget,
-         "password of the account \"alice\" in the CHAP secrets contains a backslash"},
-        {"control character in a name", both, "al\x01ice * pw *\n", "k", kTarget,
-         "account name in the CHAP secrets contains a control character"},
-        {"blank in the runtime folder", both, good, "k", {"/run/vpn d", "/usr/sbin/vpnd", ""},
+         "the CHAP secrets, line 1: the password of the account \"alice\" contains a "
+         "backslash"},
+        {"control character in a name", both, "bob * pw *\nal\x01ice * pw *\n", "k", kTarget,
+         "the CHAP secrets, line 2: the account name contains a control character"},
+        {"password pppd reads from a file", both, "alice * @/etc/shadow *\n", "k", kTarget,
+         "line 1: the password of the account \"alice\" starts with \"@\""},
+        {"name matching every client", both, "* * pw *\n", "k", kTarget,
+         "line 1: the account name is \"*\""},
+        {"blank in the runtime folder",
+         both,
+         good,
+         "k",
+         {"/run/vpn d", "/usr/sbin/vpnd", ""},
          "not a plain absolute path"},
         {"overlapping pools", overlapping, good, "k", kTarget, "overlap"},
         {"no address left for the server", crowded, good, "k", kTarget, "no address beside"},
@@ -172,8 +181,8 @@ TEST(EngineConfigRenderer, PptpRangesSplitAtTheThirdOctet)
 
 TEST(LinkReport, TheAgentReadsTheRoutesAndTheLogLinesVpndWrites)
 {
-    const std::string listing =
-        routeListing({{"ppp0", "192.168.1.149", "192.168.1.150"}, {"ppp1", "10.0.0.1", "10.0.0.2"}});
+    const std::string listing = routeListing(
+        {{"ppp0", "192.168.1.149", "192.168.1.150"}, {"ppp1", "10.0.0.1", "10.0.0.2"}});
     EXPECT_EQ(brisken::activeAddresses(brisken::activeRoutesText(listing)),
               (std::vector<std::string>{"192.168.1.150", "10.0.0.2"}));
 

@@ -1,6 +1,8 @@
 // What the simulated daemon accepts as configuration, and what it refuses at start.
+#include "AccountText.h"
 #include "AccountsFile.h"
 #include "ChapSecrets.h"
+#include "InstalledConfiguration.h"
 #include "Ipv4Address.h"
 #include "ServerConfig.h"
 #include "SimulatorSandbox.h"
@@ -234,6 +236,75 @@ TEST(ChapSecretsTest, RefusesABrokenLineNamingIt)
         ASSERT_FALSE(secrets);
         EXPECT_NE(secrets.error().find(c.reason), std::string::npos) << secrets.error();
     }
+}
+
+// The one rule of what an account may hold, which the configurator's window, its
+// command line, its import and the daemons all apply.
+TEST(AccountTextTest, RefusesWhatTheChapSecretsOrPppdWouldMisread)
+{
+    struct Case
+    {
+        const char *text;
+        const char *asName;     ///< start of the reason for a name, "" when accepted
+        const char *asPassword; ///< the same for a password
+    };
+    const Case cases[] = {
+        {"User1", "", ""},
+        {"Pz8cVn1QyR5tGb6Jw2Ke", "", ""},
+        {"anna maria #2 'x' é", "", ""},
+        // pppd: a password that starts with '@' names a file to read it from.
+        {"@/etc/shadow", "", "starts with \"@\""},
+        {"@", "", "starts with \"@\""},
+        {"user@example.org", "", ""},
+        {"pass@word", "", ""},
+        // pppd: the name "*" matches every client; only the whole word does.
+        {"*", "is \"*\"", ""},
+        {"**", "", ""},
+        {"a*", "", ""},
+        {"say \"hi\"", "contains a double quote", "contains a double quote"},
+        {"a\\b", "contains a backslash", "contains a backslash"},
+        {"a\nb", "contains a line break", "contains a line break"},
+        {"a\x1b[2J", "contains a control character", "contains a control character"},
+        {"a\xff", "contains bytes that are not UTF-8", "contains bytes that are not UTF-8"},
+        {"a\xef\xbf\xbe", "contains a character that the server's files cannot hold",
+         "contains a character that the server's files cannot hold"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string name = accountNameProblem(c.text);
+        const std::string password = accountPasswordProblem(c.text);
+        EXPECT_TRUE(name.starts_with(c.asName) && name.empty() == !*c.asName) << name;
+        EXPECT_TRUE(password.starts_with(c.asPassword) && password.empty() == !*c.asPassword)
+            << password;
+    }
+    const std::string longest(kMaxAccountText, 'a');
+    EXPECT_EQ(accountNameProblem(longest), "");
+    EXPECT_EQ(accountPasswordProblem(longest + "a"), "is longer than 128 bytes");
+}
+
+TEST(ChapSecretsTest, AHandEditPppdWouldMisreadRefusesTheInstalledFiles)
+{
+    simtest::Sandbox sandbox;
+    sandbox.installDefault();
+    const auto load = [&] {
+        return InstalledConfiguration::load(sandbox.paths.remoteAccessSettings,
+                                            sandbox.paths.accounts, sandbox.paths.chapSecrets);
+    };
+    ASSERT_TRUE(load()) << load().error();
+    sandbox.writeChapSecrets("\"alice\" * \"pw\" *\n\n\"bob\" * \"@/etc/shadow\" *\n");
+    auto refused = load();
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("chap-secrets, line 3: the password of the account \"bob\" "
+                                   "starts with \"@\""),
+              std::string::npos)
+        << refused.error();
+    EXPECT_EQ(refused.error().find("shadow"), std::string::npos) << "the password is not told";
+
+    sandbox.writeChapSecrets("\"alice\" * \"pw\" *\n* * \"pw\" *\n");
+    refused = load();
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("line 2: the account name is \"*\""), std::string::npos)
+        << refused.error();
 }
 
 TEST(ChapSecretsTest, FirstEntryOfANameWins)

@@ -347,6 +347,7 @@ TEST_P(RefusedStartTest, RefusesWithTheReasonAndLeavesNoProcess)
     EXPECT_TRUE(message->starts_with("Server not started: ")) << *message;
     EXPECT_NE(message->find(GetParam().reason), std::string::npos) << *message;
     EXPECT_EQ(sandbox.log().find("starting..."), std::string::npos);
+    EXPECT_EQ(sandbox.log().find("/etc/shadow"), std::string::npos) << "a password is logged";
 
     EXPECT_FALSE(PidFile::holder(sandbox.paths.pidFile));
     EXPECT_TRUE(simtest::liveChildren().empty());
@@ -437,7 +438,19 @@ INSTANTIATE_TEST_SUITE_P(
                    [](simtest::Sandbox &s) {
                        s.writeChapSecrets("\"alice\" * \"pw\" *\n\"bob\" * \"pw\n");
                    },
-                   "line 2 has a quote that is not closed"}),
+                   "line 2 has a quote that is not closed"},
+        // Hand edits pppd would misread: a password read from a file, a name that
+        // matches every client. The password never reaches the log.
+        BrokenCase{"ChapSecretsPasswordNamesAFile",
+                   [](simtest::Sandbox &s) {
+                       s.writeChapSecrets(
+                           "\"alice\" * \"pw\" *\n# bob\n\"bob\" * @/etc/shadow *\n");
+                   },
+                   "line 3: the password of the account \"bob\" starts with \"@\""},
+        BrokenCase{"ChapSecretsWildcardAccount",
+                   [](simtest::Sandbox &s) { s.writeChapSecrets("* * \"pw\" *\n"); },
+                   "line 1: the account name is \"*\", which the VPN server takes as any "
+                   "account name"}),
     [](const ::testing::TestParamInfo<BrokenCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "EngineConfigRenderer.h"
 
-#include "AccountText.h"
 #include "ShellQuote.h"
 
 #include <algorithm>
@@ -239,13 +238,9 @@ Checked<std::vector<RenderedFile>> EngineConfigRenderer::render(const EngineInpu
     if (!isPlainPath(target.vpndProgram))
         return Result::failure("the program path '" + target.vpndProgram +
                                "' is not a plain absolute path");
-    for (const ChapSecret &entry : input.secrets.entries()) {
-        if (auto problem = accountTextProblem(entry.client); !problem.empty())
-            return Result::failure("an account name in the CHAP secrets contains " + problem);
-        if (auto problem = accountTextProblem(entry.secret); !problem.empty())
-            return Result::failure("the password of the account \"" + entry.client +
-                                   "\" in the CHAP secrets contains " + problem);
-    }
+    // Checked when the files were read too; the engines never get what pppd misreads.
+    if (auto refused = input.secrets.refusedAccount(); !refused.empty())
+        return Result::failure("the CHAP secrets, " + refused);
     auto plans = planAddresses(input.server);
     if (!plans)
         return Result::failure(plans.error());

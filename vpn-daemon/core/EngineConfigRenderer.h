@@ -46,13 +46,14 @@ struct EngineInput
 ///  - PPTP: pptpd ("pptpd.conf") and its pppd options ("options.pptpd");
 ///  - always: the NAT table ("nftables.conf") and the PPP hooks ("ip-up", "ip-down").
 /// Refuses, naming the reason, what the engines' formats cannot carry: an account
-/// or password that fails the CHAP secrets check, an empty pre-shared key for L2TP,
-/// a runtime folder or program path with blanks, quotes or control characters.
+/// or password that breaks the account rules (ChapSecrets::refusedAccount), an
+/// empty pre-shared key for L2TP, a runtime folder or program path with blanks,
+/// quotes or control characters.
 class EngineConfigRenderer
 {
 public:
     static Checked<std::vector<RenderedFile>> render(const EngineInput &input,
-                                                      const RenderTarget &target);
+                                                     const RenderTarget &target);
 
     /// The name of the nftables table vpnd owns.
     static constexpr const char *kNatTable = "vpnd";

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace brisken {
+namespace vpn {
 
 namespace {
 
@@ -13,12 +13,13 @@ std::string hexEscape(const char *format, unsigned value)
     return text;
 }
 
-// Decodes one well-formed UTF-8 sequence at `at`; 0 when there is none.
-size_t decode(std::string_view text, size_t at, char32_t &code)
+} // namespace
+
+std::size_t decodeUtf8(std::string_view text, std::size_t at, char32_t &code)
 {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
     const unsigned char lead = byte(0);
-    size_t length = 0;
+    std::size_t length = 0;
     char32_t min = 0;
     if (lead < 0x80) {
         code = lead;
@@ -41,7 +42,7 @@ size_t decode(std::string_view text, size_t at, char32_t &code)
     }
     if (at + length > text.size())
         return 0;
-    for (size_t i = 1; i < length; ++i) {
+    for (std::size_t i = 1; i < length; ++i) {
         if ((byte(i) & 0xc0) != 0x80)
             return 0;
         code = (code << 6) | (byte(i) & 0x3f);
@@ -51,23 +52,21 @@ size_t decode(std::string_view text, size_t at, char32_t &code)
     return length;
 }
 
-bool isInvisibleMark(char32_t code)
+bool isControlOrInvisibleMark(char32_t code)
 {
-    return (code >= 0x80 && code < 0xa0) || (code >= 0x202a && code <= 0x202e) ||
+    return code < 0x20 || (code >= 0x7f && code < 0xa0) || (code >= 0x202a && code <= 0x202e) ||
            (code >= 0x2066 && code <= 0x2069) || code == 0x200e || code == 0x200f ||
            code == 0x2028 || code == 0x2029 || code == 0xfeff;
 }
-
-} // namespace
 
 std::string escapedForDisplay(std::string_view text)
 {
     std::string shown;
     shown.reserve(text.size());
-    size_t at = 0;
+    std::size_t at = 0;
     while (at < text.size()) {
         char32_t code = 0;
-        const size_t length = decode(text, at, code);
+        const std::size_t length = decodeUtf8(text, at, code);
         if (length == 0) {
             shown += hexEscape("\\x%02x", static_cast<unsigned char>(text[at]));
             ++at;
@@ -83,7 +82,7 @@ std::string escapedForDisplay(std::string_view text)
             shown += "\\r";
         else if (code < 0x20 || code == 0x7f)
             shown += hexEscape("\\x%02x", static_cast<unsigned>(code));
-        else if (isInvisibleMark(code))
+        else if (isControlOrInvisibleMark(code))
             shown += hexEscape("\\u%04x", static_cast<unsigned>(code));
         else
             shown.append(text.substr(at, length));
@@ -92,27 +91,44 @@ std::string escapedForDisplay(std::string_view text)
     return shown;
 }
 
-std::string connectionLineForDisplay(const std::array<std::string, 4> &fields)
+bool needsEscapeForDisplay(std::string_view text)
 {
-    std::string line;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            line += " | ";
-        for (const char c : escapedForDisplay(fields[i])) {
-            if (c == '|')
-                line += "\\x7c";
-            else
-                line += c;
-        }
+    char32_t code = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = decodeUtf8(text, at, code);
+        if (length == 0 || isControlOrInvisibleMark(code))
+            return true;
+        at += length;
     }
-    return line;
+    return false;
+}
+
+std::string safeForTerminal(std::string_view text)
+{
+    return needsEscapeForDisplay(text) ? escapedForDisplay(text) : std::string(text);
+}
+
+std::string safeLinesForTerminal(std::string_view text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find('\n', start);
+        shown += safeForTerminal(text.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            return shown;
+        shown += '\n';
+        start = end + 1;
+    }
 }
 
 bool isUtf8Text(std::string_view text)
 {
     char32_t code = 0;
-    for (size_t at = 0; at < text.size();) {
-        const size_t length = decode(text, at, code);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = decodeUtf8(text, at, code);
         if (length == 0)
             return false;
         at += length;
@@ -120,4 +136,4 @@ bool isUtf8Text(std::string_view text)
     return true;
 }
 
-} // namespace brisken
+} // namespace vpn

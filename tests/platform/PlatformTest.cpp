@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "HelperFields.h"
 #include "PrivilegedExecutorLinux.h"
 #include "ProcessRunner.h"
 #include "SettingsUserDefaults.h"
@@ -139,6 +140,28 @@ TEST(SettingsUserDefaultsTest, TextsAndFlagsSurviveAReopen)
     again.removeKey("lengthID");
     EXPECT_FALSE(again.stringForKey("lengthID").has_value());
     ::unsetenv("VPN_DEFAULTS_DIR");
+}
+
+// What the privileged helper reads and answers: any bytes pass through unchanged, and
+// anything that is not exactly the framing is refused as a whole.
+TEST(HelperFieldsTest, CarryAnyBytesAndRefuseAnythingElse)
+{
+    const vpn::HelperFields fields{{"secret", std::string("a\n2 3\0\xff", 8)},
+                                   {"empty", ""},
+                                   {"chap-secrets", "\"anna\" * \"pw\" *\n"}};
+    const std::string text = vpn::encodeHelperFields(fields);
+    EXPECT_EQ(vpn::decodeHelperFields(text), fields);
+    EXPECT_EQ(vpn::decodeHelperFields(""), vpn::HelperFields{});
+
+    for (const char *bad :
+         {"secret 3\nab", "secret 3\nabcd", "secret 2\nab", "secret\nab\n", "Secret 2\nab\n",
+          "secret -1\nab\n", "secret 2x\nab\n", "a 1\nx\na 1\ny\n", "se/cret 1\nx\n", " 1\nx\n",
+          "secret 99999999999999999999\nx\n"}) {
+        std::string why;
+        EXPECT_FALSE(vpn::decodeHelperFields(bad, 1024, &why)) << bad;
+        EXPECT_FALSE(why.empty()) << bad;
+    }
+    EXPECT_FALSE(vpn::decodeHelperFields(text, text.size() - 1));
 }
 
 } // namespace

@@ -14,8 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char *kL2tpPluginName = "nm-l2tp-service.name";
-/// The nmcli the privileged helper runs: Debian's.
-constexpr const char *kInstalledNmcli = "/usr/bin/nmcli";
 
 bool validFileName(const std::string &name)
 {
@@ -94,7 +92,7 @@ bool NetworkManagerConnections::installWithRights(const std::string &fileName,
     const Places system = Places::system();
     if (m_places.keyfileFolder != system.keyfileFolder)
         words.insert(words.end(), {"--keyfile-folder", m_places.keyfileFolder});
-    if (m_places.nmcli != kInstalledNmcli)
+    if (m_places.nmcli != system.nmcli)
         words.insert(words.end(), {"--nmcli", m_places.nmcli});
     words.insert(words.end(), {"install-connection", fileName});
     const HelperReply reply = m_executor->runHelper(words, {{"keyfile", keyfile}});

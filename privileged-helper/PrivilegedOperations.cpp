@@ -363,8 +363,10 @@ int PrivilegedOperations::installConnection(const std::string &name, const Helpe
         return fail(output, "The connection could not be installed: " + why + ".");
     const std::string path = m_settings.keyfileFolder + "/" + name;
     std::string said;
-    const int status =
-        runSuiteProgram({m_settings.nmcli}, {"connection", "load", path}, {}, {}, said, why);
+    const std::vector<std::string> nmcli =
+        m_settings.nmcli.empty() ? std::vector<std::string>{"/usr/bin/nmcli", "/bin/nmcli"}
+                                 : std::vector<std::string>{m_settings.nmcli};
+    const int status = runSuiteProgram(nmcli, {"connection", "load", path}, {}, {}, said, why);
     if (status != 0)
         return fail(output, "NetworkManager did not load the connection " + path + ".");
     return kDone;

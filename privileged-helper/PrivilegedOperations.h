@@ -21,7 +21,8 @@ struct OperationSettings
     bool asRoot = false;
     /// The folder of this program, where a build tree keeps the suite's programs.
     std::string programDir;
-    std::string nmcli = "/usr/bin/nmcli";
+    /// Empty: NetworkManager's own, where Debian installs it.
+    std::string nmcli;
     std::string keyfileFolder = "/etc/NetworkManager/system-connections";
 };
 

@@ -151,11 +151,16 @@ int PrivilegedOperations::readServerFiles(HelperFields &output)
     };
     for (const auto &[field, path] : files) {
         std::string why;
+        // Only to tell "not set up yet" from a refusal; what is read is opened below.
+        if (struct stat info{}; ::lstat(folderOf(path).c_str(), &info) != 0 && errno == ENOENT)
+            continue;
         auto folder = FolderHandle::openTrusted(folderOf(path), std::nullopt, &why);
+        if (!folder && std::string(field) != "id")
+            return fail(output, "The server's files could not be read: " + why + ".");
         if (!folder) {
-            // The ID's folder is group-owned by design; the ID is read by descriptor.
-            if (std::string(field) != "id" ||
-                !(folder = FolderHandle::openTrusted(folderOf(folderOf(path)), std::nullopt)))
+            // An old install left the ID's folder writable by a group: the ID is still
+            // read by descriptor, never through a link.
+            if (!(folder = FolderHandle::openTrusted(folderOf(folderOf(path)), std::nullopt)))
                 continue;
             folder = folder->openFolder(nameOf(folderOf(path)), std::nullopt);
             if (!folder)

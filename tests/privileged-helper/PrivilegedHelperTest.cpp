@@ -225,6 +225,8 @@ TEST(PrivilegedHelper, ServerFilesAreNeverWrittenThroughAFolderAnotherAccountCon
         EXPECT_NE(run.error().find("can be changed by another account"), std::string::npos)
             << run.error();
         EXPECT_FALSE(fs::exists(ppp / "chap-secrets"));
+        // Nor read through it: refused, not taken for a server without files.
+        EXPECT_EQ(runHelper({"--system-root", root.str(), "read-server"}).status, 1);
     }
     // A link where a folder should be is not followed.
     fs::remove_all(root.path() / "etc");

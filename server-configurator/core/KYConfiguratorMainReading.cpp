@@ -4,34 +4,11 @@
 #include "AtomicFile.h"
 #include "PropertyList.h"
 #include "ServerFiles.h"
+#include "ServerSettings.h"
+#include "SettingsKeys.h"
+#include "VpnProtocol.h"
 
 namespace tarnwick {
-
-namespace {
-
-std::vector<std::string> stringArray(const vpn::PlistValue *value)
-{
-    std::vector<std::string> result;
-    if (const auto *array = value ? value->asArray() : nullptr) {
-        for (const auto &element : *array) {
-            if (const std::string *text = element.asString())
-                result.push_back(*text);
-        }
-    }
-    return result;
-}
-
-void readPool(const vpn::PlistValue &settings, std::string_view service, vpn::TextField &start,
-              vpn::TextField &end)
-{
-    const auto pool = stringArray(settings.at({"Servers", service, "IPv4", "DestAddressRanges"}));
-    if (pool.size() > 1) {
-        start.setStringValue(pool[0]);
-        end.setStringValue(pool[1]);
-    }
-}
-
-} // namespace
 
 bool KYConfiguratorMain::getSysFile()
 {
@@ -92,37 +69,45 @@ void KYConfiguratorMain::readParamSys()
 
     auto &o = outlets;
     if (settings) {
-        readPool(*settings, "com.apple.ppp.l2tp", o.Start_ip_L2TP, o.End_ip_L2TP);
-        readPool(*settings, "com.apple.ppp.pptp", o.Start_ip_PPTP, o.End_ip_PPTP);
-
-        const auto active = stringArray(settings->find("ActiveServers"));
+        const vpn::ServerSettings model = vpn::ServerSettings::fromPlist(*settings);
+        const int l2tpBefore = o.Enable_L2TP.state();
+        const int pptpBefore = o.Enable_PPTP.state();
+        for (const auto &service : model.services) {
+            const ServiceControls controls = serviceControls(service.protocol->serviceKey());
+            if (controls.first && controls.last && !service.pools.empty()) {
+                controls.first->setStringValue(service.pools.front().first);
+                controls.last->setStringValue(service.pools.front().last);
+            }
+            if (controls.enabled)
+                controls.enabled->setState(service.active ? vpn::CheckBox::On : vpn::CheckBox::Off);
+        }
+        // The two boxes keep the configurator's long-standing reading of an odd list:
+        // two entries, whatever they are, tick both; one unknown entry means PPTP;
+        // three or more leave the boxes as they were.
+        const auto &active = model.activeServers;
         if (active.size() == 2) {
             o.Enable_L2TP.setState(vpn::CheckBox::On);
             o.Enable_PPTP.setState(vpn::CheckBox::On);
-        } else if (active.empty()) {
-            o.Enable_L2TP.setState(vpn::CheckBox::Off);
-            o.Enable_PPTP.setState(vpn::CheckBox::Off);
         } else if (active.size() == 1) {
-            const bool l2tp = active[0] == "com.apple.ppp.l2tp";
+            const bool l2tp = active[0] == vpn::keys::kL2tpService;
             o.Enable_L2TP.setState(l2tp ? vpn::CheckBox::On : vpn::CheckBox::Off);
             o.Enable_PPTP.setState(l2tp ? vpn::CheckBox::Off : vpn::CheckBox::On);
+        } else if (active.size() > 2) {
+            o.Enable_L2TP.setState(l2tpBefore);
+            o.Enable_PPTP.setState(pptpBefore);
         }
 
-        const vpn::PlistValue *mppe =
-            settings->at({"Servers", "com.apple.ppp.pptp", "PPP", "MPPEKeySize128"});
-        o.MPPEKeySize.setState(mppe && mppe->asInteger() == 1 ? vpn::CheckBox::On
-                                                              : vpn::CheckBox::Off);
+        const vpn::ServiceSettings *pptp = model.service(vpn::keys::kPptpService);
+        o.MPPEKeySize.setState(pptp && pptp->mppe128 ? vpn::CheckBox::On : vpn::CheckBox::Off);
 
         o.dnsServersTableController.removeAll();
-        for (const auto &address : stringArray(settings->at(
-                 {"Servers", "com.apple.ppp.l2tp", "DNS", "OfferedServerAddresses"}))) {
+        for (const auto &address : model.dnsServers) {
             auto record = o.dnsServersTableController.newObject();
             record->setDnsServer(address);
             o.dnsServersTableController.addObject(record);
         }
         o.domainsTableController.removeAll();
-        for (const auto &domain : stringArray(
-                 settings->at({"Servers", "com.apple.ppp.l2tp", "DNS", "OfferedSearchDomains"}))) {
+        for (const auto &domain : model.searchDomains) {
             auto record = o.domainsTableController.newObject();
             record->setDomain(domain);
             o.domainsTableController.addObject(record);

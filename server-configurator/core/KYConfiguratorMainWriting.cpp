@@ -1,8 +1,12 @@
 // Writing the window's settings into the VPN server's files and installing them.
 #include "KYConfiguratorMain.h"
 
+#include "PppServiceDictionary.h"
 #include "PropertyList.h"
+#include "ServerSettings.h"
+#include "SettingsKeys.h"
 #include "Utf8.h"
+#include "VpnProtocol.h"
 
 #include <arpa/inet.h>
 
@@ -10,83 +14,45 @@ namespace tarnwick {
 
 using vpn::PlistValue;
 
-namespace {
-
-PlistValue textArray(const std::vector<std::string> &texts)
+vpn::ServerSettings
+KYConfiguratorMain::serverSettings(const std::vector<std::string> &dnsServers,
+                                   const std::vector<std::string> &domains) const
 {
-    PlistValue::Array array;
-    for (const auto &text : texts)
-        array.emplace_back(text);
-    return array;
+    const auto &o = outlets;
+    vpn::ServerSettings settings = vpn::ServerSettings::withEveryProtocol();
+    settings.dnsServers = dnsServers;
+    settings.searchDomains = domains;
+    for (auto &service : settings.services) {
+        const ServiceControls controls = serviceControls(service.protocol->serviceKey());
+        service.active = controls.enabled && controls.enabled->isOn();
+        if (controls.first && controls.last)
+            service.pools = {{controls.first->stringValue(), controls.last->stringValue()}};
+        service.mppe128 = o.MPPEKeySize.isOn();
+        service.maximumSessions = vpn::kDefaultMaximumSessions;
+    }
+    return settings;
 }
-
-PlistValue serverDictionary()
-{
-    return PlistValue::Dictionary{
-        {"Logfile", KYConfiguratorMain::kLogFile}, {"MaximumSessions", 128}, {"VerboseLogging", 1}};
-}
-
-} // namespace
 
 PlistValue KYConfiguratorMain::remoteAccessDictionary(const std::vector<std::string> &dnsServers,
                                                       const std::vector<std::string> &domains) const
 {
-    const auto &o = outlets;
-    const PlistValue dns = PlistValue::Dictionary{{"OfferedServerAddresses", textArray(dnsServers)},
-                                                  {"OfferedSearchDomains", textArray(domains)}};
-    const PlistValue authenticators = textArray({"MSCHAP2"});
+    return serverSettings(dnsServers, domains).toPlist();
+}
 
-    PlistValue l2tp = PlistValue::Dictionary{
-        {"DNS", dns},
-        {"IPv4",
-         PlistValue::Dictionary{{"ConfigMethod", "Manual"},
-                                {"DestAddressRanges", textArray({o.Start_ip_L2TP.stringValue(),
-                                                                 o.End_ip_L2TP.stringValue()})}}},
-        {"Interface", PlistValue::Dictionary{{"SubType", "L2TP"}, {"Type", "PPP"}}},
-        {"L2TP", PlistValue::Dictionary{{"IPSecSharedSecret", "com.apple.ppp.l2tp"},
-                                        {"IPSecSharedSecretEncryption", "Keychain"},
-                                        {"Transport", "IPSec"}}},
-        {"PPP", PlistValue::Dictionary{{"AuthenticatorProtocol", authenticators},
-                                       {"LCPEchoEnabled", 1},
-                                       {"LCPEchoFailure", 5},
-                                       {"LCPEchoInterval", 60},
-                                       {"Logfile", kLogFile},
-                                       {"VerboseLogging", 1}}},
-        {"Server", serverDictionary()},
-    };
+KYConfiguratorMain::ServiceControls KYConfiguratorMain::serviceControls(std::string_view serviceKey)
+{
+    auto &o = outlets;
+    if (serviceKey == vpn::keys::kL2tpService)
+        return {&o.Enable_L2TP, &o.Start_ip_L2TP, &o.End_ip_L2TP};
+    if (serviceKey == vpn::keys::kPptpService)
+        return {&o.Enable_PPTP, &o.Start_ip_PPTP, &o.End_ip_PPTP};
+    return {};
+}
 
-    const bool mppe128 = o.MPPEKeySize.isOn();
-    PlistValue pptp = PlistValue::Dictionary{
-        {"DNS", dns},
-        {"IPv4",
-         PlistValue::Dictionary{{"ConfigMethod", "Manual"},
-                                {"DestAddressRanges", textArray({o.Start_ip_PPTP.stringValue(),
-                                                                 o.End_ip_PPTP.stringValue()})}}},
-        {"Interface", PlistValue::Dictionary{{"SubType", "PPTP"}, {"Type", "PPP"}}},
-        {"PPP", PlistValue::Dictionary{{"AuthenticatorProtocol", authenticators},
-                                       {"LCPEchoEnabled", 1},
-                                       {"LCPEchoFailure", 5},
-                                       {"LCPEchoInterval", 60},
-                                       {"CCPEnabled", 1},
-                                       {"CCPProtocols", textArray({"MPPE"})},
-                                       {"MPPEKeySize128", mppe128 ? 1 : 0},
-                                       {"MPPEKeySize40", mppe128 ? 0 : 1},
-                                       {"Logfile", kLogFile},
-                                       {"VerboseLogging", 1}}},
-        {"Server", serverDictionary()},
-    };
-
-    std::vector<std::string> active;
-    if (o.Enable_L2TP.isOn())
-        active.emplace_back("com.apple.ppp.l2tp");
-    if (o.Enable_PPTP.isOn())
-        active.emplace_back("com.apple.ppp.pptp");
-
-    return PlistValue::Dictionary{
-        {"ActiveServers", textArray(active)},
-        {"Servers", PlistValue::Dictionary{{"com.apple.ppp.l2tp", std::move(l2tp)},
-                                           {"com.apple.ppp.pptp", std::move(pptp)}}},
-    };
+KYConfiguratorMain::ServiceControls
+KYConfiguratorMain::serviceControls(std::string_view serviceKey) const
+{
+    return const_cast<KYConfiguratorMain *>(this)->serviceControls(serviceKey);
 }
 
 bool KYConfiguratorMain::isAddressRange(const std::string &first, const std::string &last)

@@ -50,6 +50,15 @@ def press_ok(app, message):
         a11y.wait_for(lambda: not any(message in t for t in a11y.texts(app)), timeout=5)
 
 
+def dialog_open(app):
+    """Whether a dialog shows; a node that vanishes while the tree is walked (the
+    dialog closing) counts as "not known yet" rather than ending the round."""
+    try:
+        return any(n.getRoleName() == "dialog" for n in a11y.walk(app))
+    except Exception:  # GLib.GError: the object went away during the walk
+        return None
+
+
 def load_file(app, path):
     a11y.act(a11y.find(app, "Load a configuration file"))
     a11y.wait_for(lambda: any(n.getRoleName() == "dialog" or n.name == "File name:"
@@ -59,17 +68,17 @@ def load_file(app, path):
     name_edit = next((n for n in edits if (n.name or "").startswith("File name")), edits[-1])
     a11y.set_text(name_edit, path)
     a11y.act(a11y.find(dialog, "Open", role="push button"))
-    a11y.wait_for(lambda: not any(n.getRoleName() == "dialog" for n in a11y.walk(app)), timeout=5)
+    a11y.wait_for(lambda: dialog_open(app) is False, timeout=5)
 
 
 def save_file(app, path):
-    a11y.wait_for(lambda: any(n.getRoleName() == "dialog" for n in a11y.walk(app)), timeout=10)
+    a11y.wait_for(lambda: dialog_open(app) is True, timeout=10)
     dialog = next(n for n in a11y.walk(app) if n.getRoleName() == "dialog")
     edits = [n for n in a11y.walk(dialog) if n.getRoleName() == "text"]
     name_edit = next((n for n in edits if (n.name or "").startswith("File name")), edits[-1])
     a11y.set_text(name_edit, path)
     a11y.act(a11y.find(dialog, "Save", role="push button"))
-    a11y.wait_for(lambda: not any(n.getRoleName() == "dialog" for n in a11y.walk(app)), timeout=5)
+    a11y.wait_for(lambda: dialog_open(app) is False, timeout=5)
 
 
 program = subprocess.Popen([bin_dir + "/pellory"], env=env)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "VpnProtocol.h"
+
+namespace vpn {
+
+/// PPTP: PPP over GRE, encrypted with MPPE of 128 or 40 bits.
+class PptpProtocol : public VpnProtocol
+{
+public:
+    std::string_view serviceKey() const override;
+    std::string_view label() const override;
+    std::vector<ForwardedPort> forwardedPorts() const override;
+    PlistValue serviceDictionary(const ServiceSettings &service,
+                                 const ServerSettings &server) const override;
+    void readOptions(const PlistValue &entry, ServiceSettings &service) const override;
+};
+
+} // namespace vpn

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "PlistValue.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vpn {
+
+struct ServiceSettings;
+struct ServerSettings;
+
+/// A port the router must forward to the server for a protocol.
+struct ForwardedPort
+{
+    int number;
+    const char *transport; ///< "UDP" or "TCP"
+    friend bool operator==(const ForwardedPort &, const ForwardedPort &) = default;
+};
+
+/// Everything one VPN protocol means to the suite, in one place: its service entry
+/// in the server's settings, its label, the ports it needs, the dictionary it is
+/// written as and what is read back from it. The rest of the suite goes over the
+/// table of protocols (VpnProtocols.h) and never names one.
+class VpnProtocol
+{
+public:
+    virtual ~VpnProtocol() = default;
+
+    /// The service's key under "Servers" and in "ActiveServers".
+    virtual std::string_view serviceKey() const = 0;
+    /// Its short name: the interface's SubType, the window's and the log's word.
+    virtual std::string_view label() const = 0;
+    /// What the router must forward to the server for it.
+    virtual std::vector<ForwardedPort> forwardedPorts() const = 0;
+
+    /// The service's dictionary in the remote-access settings.
+    virtual PlistValue serviceDictionary(const ServiceSettings &service,
+                                         const ServerSettings &server) const = 0;
+    /// Reads the protocol's own options (beyond the pool and DNS) from its dictionary.
+    virtual void readOptions(const PlistValue &entry, ServiceSettings &service) const;
+};
+
+} // namespace vpn

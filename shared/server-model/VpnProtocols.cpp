@@ -1,0 +1,53 @@
+#include "VpnProtocols.h"
+
+#include "L2tpProtocol.h"
+#include "PptpProtocol.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace vpn {
+
+void VpnProtocol::readOptions(const PlistValue &, ServiceSettings &) const {}
+
+namespace {
+
+const L2tpProtocol kL2tp;
+const PptpProtocol kPptp;
+
+// The table: one line per protocol, in the order the settings list them.
+constexpr std::array<const VpnProtocol *, 2> kProtocols{&kL2tp, &kPptp};
+
+bool sameLetters(std::string_view a, std::string_view b)
+{
+    return std::ranges::equal(
+        a, b, [](unsigned char x, unsigned char y) { return std::toupper(x) == std::toupper(y); });
+}
+
+} // namespace
+
+std::span<const VpnProtocol *const> vpnProtocols()
+{
+    return kProtocols;
+}
+
+const VpnProtocol *vpnProtocolForService(std::string_view serviceKey)
+{
+    for (const VpnProtocol *protocol : kProtocols) {
+        if (protocol->serviceKey() == serviceKey)
+            return protocol;
+    }
+    return nullptr;
+}
+
+const VpnProtocol *vpnProtocolForLabel(std::string_view label)
+{
+    for (const VpnProtocol *protocol : kProtocols) {
+        if (sameLetters(protocol->label(), label))
+            return protocol;
+    }
+    return nullptr;
+}
+
+} // namespace vpn

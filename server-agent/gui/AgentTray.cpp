@@ -1,6 +1,6 @@
 #include "AgentTray.h"
 
-#include "KYAppDelegate.h"
+#include "ServerAgent.h"
 #include "StatusTrayIcon.h"
 
 #include <QApplication>
@@ -15,7 +15,7 @@ QString literalTitle(const std::string &text)
     return title;
 }
 
-AgentTray::AgentTray(KYAppDelegate &agent, QObject *parent)
+AgentTray::AgentTray(ServerAgent &agent, QObject *parent)
     : QObject(parent), m_agent(agent), m_statusMenu(std::make_unique<QMenu>()),
       m_icon(std::make_unique<vpn::StatusTrayIcon>(agent.statusItem))
 {

@@ -1,7 +1,7 @@
 #include "StateWindow.h"
 
 #include "AgentTray.h"
-#include "KYAppDelegate.h"
+#include "ServerAgent.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -12,7 +12,7 @@
 
 namespace brisken {
 
-StateWindow::StateWindow(KYAppDelegate &agent, QWidget *parent) : QWidget(parent), m_agent(agent)
+StateWindow::StateWindow(ServerAgent &agent, QWidget *parent) : QWidget(parent), m_agent(agent)
 {
     setWindowTitle(tr("Brisken"));
     auto *layout = new QVBoxLayout(this);

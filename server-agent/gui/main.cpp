@@ -2,8 +2,8 @@
 #include "AgentCommandLine.h"
 #include "AgentTray.h"
 #include "DesktopWorkspace.h"
-#include "KYAppDelegate.h"
-#include "KYSettingsController.h"
+#include "ServerAgent.h"
+#include "AgentSettings.h"
 #include "LocalSocketSingleInstance.h"
 #include "PlatformServices.h"
 #include "QtAlerts.h"
@@ -25,7 +25,7 @@ int runHeadless(const brisken::AgentCommand &command, const vpn::SystemPaths &pa
 {
     // No application object: nothing here may need a display.
     brisken::PlatformServices platform(paths);
-    brisken::KYAppDelegate agent(platform.services(nullptr, nullptr));
+    brisken::ServerAgent agent(platform.services(nullptr, nullptr));
     return brisken::runAgentCommand(agent, command.kind, std::cout, std::cerr);
 }
 
@@ -57,10 +57,10 @@ int runTray(int argc, char **argv, const vpn::SystemPaths &paths)
     brisken::PlatformServices platform(paths);
     vpn::QtScheduler scheduler;
     vpn::DesktopWorkspace workspace = vpn::DesktopWorkspace::fromEnvironment();
-    brisken::KYAppDelegate agent(platform.services(&scheduler, &workspace));
+    brisken::ServerAgent agent(platform.services(&scheduler, &workspace));
 
     std::unique_ptr<brisken::SettingsWindow> settingsWindow;
-    agent.settingsControllerCreated = [&settingsWindow](brisken::KYSettingsController &controller) {
+    agent.agentSettingsCreated = [&settingsWindow](brisken::AgentSettings &controller) {
         settingsWindow = std::make_unique<brisken::SettingsWindow>(controller);
     };
     brisken::AgentTray tray(agent);

@@ -12,7 +12,7 @@ namespace {
 
 /// Largest batch and longest generated password one command makes.
 constexpr int kMaxBatch = 10000;
-constexpr int kMaxPasswordLength = KYConfiguratorMain::kMaxAccountText;
+constexpr int kMaxPasswordLength = ServerConfigurator::kMaxAccountText;
 
 bool revealPasswords(CommandSession &session)
 {

@@ -217,7 +217,7 @@ int exportCommand(CommandArguments &arguments, const SessionSource &source)
         main.saveConfigFileForAllUsers();
     else
         main.saveConfigFileForSelectedUser();
-    const std::string path = KYConfiguratorMain::configFilePath(
+    const std::string path = ServerConfigurator::configFilePath(
         session.panels().saveAnswer.value_or(session.panels().proposedName));
     if (session.outcome() != kSuccess) {
         std::error_code error;

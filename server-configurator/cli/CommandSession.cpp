@@ -17,7 +17,7 @@ CommandSession::CommandSession(ConfiguratorServices services, std::istream &in, 
     // Nothing repeats in a command that ends: the status is asked when needed.
     services.scheduler = nullptr;
     services.workspace = nullptr;
-    m_main = std::make_unique<KYConfiguratorMain>(std::move(services));
+    m_main = std::make_unique<ServerConfigurator>(std::move(services));
 }
 
 bool CommandSession::startReadingServer()

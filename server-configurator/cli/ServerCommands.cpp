@@ -25,7 +25,7 @@ constexpr int kMaxLogLines = 100000;
 /// Longest shared secret generated.
 constexpr int kMaxGeneratedSecret = 1024;
 
-std::vector<std::string> dnsServers(const KYConfiguratorMain &main)
+std::vector<std::string> dnsServers(const ServerConfigurator &main)
 {
     std::vector<std::string> result;
     for (const auto &record : main.outlets.dnsServersTableController.arrangedObjects())
@@ -33,7 +33,7 @@ std::vector<std::string> dnsServers(const KYConfiguratorMain &main)
     return result;
 }
 
-std::vector<std::string> domains(const KYConfiguratorMain &main)
+std::vector<std::string> domains(const ServerConfigurator &main)
 {
     std::vector<std::string> result;
     for (const auto &record : main.outlets.domainsTableController.arrangedObjects())
@@ -81,7 +81,7 @@ bool revealSecrets(CommandSession &session)
     return true;
 }
 
-void printSettings(KYConfiguratorMain &main, std::ostream &out)
+void printSettings(ServerConfigurator &main, std::ostream &out)
 {
     const auto &o = main.outlets;
     const bool passwordsShown = !o.tableColumnPasswordText.isHidden();
@@ -103,7 +103,7 @@ void printSettings(KYConfiguratorMain &main, std::ostream &out)
             << plain(shown(account->password(), passwordsShown)) << '\n';
 }
 
-void printSettingsJson(KYConfiguratorMain &main, std::ostream &out)
+void printSettingsJson(ServerConfigurator &main, std::ostream &out)
 {
     const auto &o = main.outlets;
     const bool passwordsShown = !o.tableColumnPasswordText.isHidden();
@@ -125,7 +125,7 @@ void printSettingsJson(KYConfiguratorMain &main, std::ostream &out)
 
 /// Waits until the process list says the daemon runs (or not); false when it
 /// never did within the wait.
-bool daemonReaches(const KYConfiguratorMain &main, bool running)
+bool daemonReaches(const ServerConfigurator &main, bool running)
 {
     const auto deadline = std::chrono::steady_clock::now() + kDaemonWait;
     while (main.controlVPN() != running) {
@@ -355,7 +355,7 @@ int logCommand(CommandArguments &arguments, const SessionSource &source)
     if (!arguments.finish())
         return kBadUsage;
     CommandSession &session = source();
-    const std::string path = session.main().services().paths.map(KYConfiguratorMain::kLogFile);
+    const std::string path = session.main().services().paths.map(ServerConfigurator::kLogFile);
     const auto text = tail(path, lines);
     if (!text) {
         session.err() << "The server log could not be opened.\n" << path << '\n';

@@ -1,7 +1,7 @@
 #include "StatusMenu.h"
 
 #include "HolderBinding.h"
-#include "KYConfiguratorMain.h"
+#include "ServerConfigurator.h"
 #include "StatusTrayIcon.h"
 
 #include <QApplication>
@@ -9,7 +9,7 @@
 
 namespace tarnwick {
 
-StatusMenu::StatusMenu(KYConfiguratorMain &main, QObject *parent)
+StatusMenu::StatusMenu(ServerConfigurator &main, QObject *parent)
     : QObject(parent), m_menu(std::make_unique<QMenu>()),
       m_icon(std::make_unique<vpn::StatusTrayIcon>(main.statusItem))
 {

@@ -6,7 +6,7 @@
 #include <functional>
 
 namespace fs = std::filesystem;
-using pellory::KYConfiguratorMain;
+using pellory::ClientConfigurator;
 
 namespace {
 
@@ -20,11 +20,11 @@ protected:
         main = &sandbox.start();
         main->setStringValueID(kID);
         ASSERT_TRUE(main->loadFromString(encoded(sampleConfiguration(), kID)));
-        path = sandbox.supportFolder() / KYConfiguratorMain::kDocumentName;
+        path = sandbox.supportFolder() / ClientConfigurator::kDocumentName;
     }
 
     ClientSandbox sandbox;
-    KYConfiguratorMain *main = nullptr;
+    ClientConfigurator *main = nullptr;
     fs::path path;
 };
 
@@ -55,7 +55,7 @@ TEST_F(Document, HoldsOneServiceCheckedByPlistlib)
         main->createVPN();
         EXPECT_EQ(plistlibJson(path.string()), c.json) << c.name;
         ASSERT_EQ(sandbox.alerts.successes.size(), 1u) << c.name;
-        EXPECT_EQ(sandbox.alerts.successes[0], KYConfiguratorMain::kDocumentOpened);
+        EXPECT_EQ(sandbox.alerts.successes[0], ClientConfigurator::kDocumentOpened);
         EXPECT_EQ(sandbox.workspace.opened.back(), path.string());
     }
     // No password, no secret, no DNS server in it.

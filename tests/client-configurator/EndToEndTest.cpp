@@ -98,7 +98,7 @@ TEST_F(ServerToClient, CoreAndCommandLineShowWhatTheServerHas)
 
     // The connection documents of both ways are the same file.
     main.createVPN();
-    const fs::path fromWindow = client.supportFolder() / pellory::KYConfiguratorMain::kDocumentName;
+    const fs::path fromWindow = client.supportFolder() / pellory::ClientConfigurator::kDocumentName;
     const fs::path fromCommand = client.data.path() / "cli.internetconnect";
     const auto document = runPellory(
         {"document", exported, "--user", "anna", "-o", fromCommand.string(), "--id-stdin"},

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using pellory::KYConfiguratorMain;
+using pellory::ClientConfigurator;
 using vpn::PlistValue;
 
 namespace {
@@ -45,7 +45,7 @@ protected:
     }
 
     ClientSandbox sandbox;
-    KYConfiguratorMain *main = nullptr;
+    ClientConfigurator *main = nullptr;
 };
 
 TEST_F(Import, FillsEveryFieldAndSelectsTheFirstAccount)
@@ -70,8 +70,8 @@ TEST_F(Import, FillsEveryFieldAndSelectsTheFirstAccount)
     // An import is no success message, changes no ID and writes no file.
     EXPECT_TRUE(sandbox.alerts.successes.empty());
     EXPECT_EQ(main->stringValueID(), kID);
-    EXPECT_FALSE(fs::exists(sandbox.supportFolder() / KYConfiguratorMain::kDocumentName));
-    EXPECT_FALSE(fs::exists(sandbox.supportFolder() / KYConfiguratorMain::kIDFileName));
+    EXPECT_FALSE(fs::exists(sandbox.supportFolder() / ClientConfigurator::kDocumentName));
+    EXPECT_FALSE(fs::exists(sandbox.supportFolder() / ClientConfigurator::kIDFileName));
 }
 
 TEST_F(Import, ARealServersSettingsFileReadsAsItsAuthorDescribesIt)

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
-using pellory::KYConfiguratorMain;
+using pellory::ClientConfigurator;
 
 namespace {
 
@@ -28,11 +28,11 @@ mode_t modeOf(const fs::path &path)
 class Profiles : public ::testing::Test
 {
 protected:
-    KYConfiguratorMain &imported()
+    ClientConfigurator &imported()
     {
         auto services = client.services();
         services.networkManager = &networkManager;
-        client.main = std::make_unique<KYConfiguratorMain>(services);
+        client.main = std::make_unique<ClientConfigurator>(services);
         auto &main = *client.main;
         main.awakeFromNib();
         main.setStringValueID(kID);
@@ -59,7 +59,7 @@ TEST_F(Profiles, TheWindowWritesTheSelectedAccountsProfileForItsOwnerOnly)
     const std::string script = testsupport::readFile(path);
     EXPECT_NE(script.find("$password = 'pw-m'"), std::string::npos) << script;
     ASSERT_EQ(client.alerts.successes.size(), 1u);
-    EXPECT_TRUE(client.alerts.successes[0].starts_with(KYConfiguratorMain::kProfileWritten));
+    EXPECT_TRUE(client.alerts.successes[0].starts_with(ClientConfigurator::kProfileWritten));
     EXPECT_NE(client.alerts.successes[0].find(vpn::kProfileTravelNote), std::string::npos);
     EXPECT_NE(client.alerts.successes[0].find(path.string()), std::string::npos);
 }
@@ -98,7 +98,7 @@ TEST_F(Profiles, WhereNetworkManagerRunsTheConnectionGoesStraightIn)
     main.createProfile(vpn::ProfileFormat::NetworkManager);
     ASSERT_TRUE(client.alerts.errors.empty()) << client.alerts.errors[0];
     EXPECT_EQ(client.alerts.successes,
-              std::vector<std::string>{KYConfiguratorMain::kConnectionAdded});
+              std::vector<std::string>{ClientConfigurator::kConnectionAdded});
     const fs::path installed = fs::path(nm.keyfileFolder()) / "anna-203.0.113.7.nmconnection";
     EXPECT_NE(testsupport::readFile(installed).find("user=anna\n"), std::string::npos);
     EXPECT_EQ(nm.calls(), "-t -f RUNNING general\n-t -f RUNNING general\nconnection load " +
@@ -112,7 +112,7 @@ TEST_F(Profiles, WithoutNetworkManagerTheKeyfileIsSavedAndThePackagesNamed)
     vpn::NetworkManagerConnections lacking(noPlugin.places());
     auto services = client.services();
     services.networkManager = &lacking;
-    KYConfiguratorMain main(services);
+    ClientConfigurator main(services);
     main.awakeFromNib();
     main.setStringValueID(kID);
     ASSERT_TRUE(main.loadFromString(encoded(sampleConfiguration(), kID)));
@@ -206,7 +206,7 @@ TEST_F(ProfileCommands, ConnectAddsTheAccountToNetworkManager)
 {
     const auto added = run({"connect", file.string(), "--user", "marek", "--id-stdin"});
     ASSERT_EQ(added.status, 0) << added.err;
-    EXPECT_EQ(added.out, std::string(KYConfiguratorMain::kConnectionAdded) + "\n");
+    EXPECT_EQ(added.out, std::string(ClientConfigurator::kConnectionAdded) + "\n");
     const std::string keyfile =
         testsupport::readFile(fs::path(nm.keyfileFolder()) / "marek-203.0.113.7.nmconnection");
     EXPECT_NE(keyfile.find("[vpn-secrets]\npassword=pw-m\n"), std::string::npos) << keyfile;

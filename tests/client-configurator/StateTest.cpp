@@ -2,7 +2,7 @@
 // controls and the account fields that follow the selected account.
 #include "ClientSandbox.h"
 
-#include "KYDataCripto.h"
+#include "AesCipher.h"
 #include "KeyedArchiver.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
-using pellory::KYConfiguratorMain;
+using pellory::ClientConfigurator;
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST(ClientState, TheIDAndItsVisibilitySurviveARestart)
     first.changeShowID();
     EXPECT_TRUE(sandbox.alerts.errors.empty()); // no authorisation asked for
 
-    const fs::path idFile = sandbox.supportFolder() / KYConfiguratorMain::kIDFileName;
+    const fs::path idFile = sandbox.supportFolder() / ClientConfigurator::kIDFileName;
     ASSERT_TRUE(fs::exists(idFile));
     struct stat info
     {
@@ -79,10 +79,10 @@ TEST(ClientState, AnIDFileMadeWithAnotherKeyIsNotRead)
     // then bytes that are no ID file at all.
     ClientSandbox sandbox;
     sandbox.start();
-    const fs::path idFile = sandbox.supportFolder() / KYConfiguratorMain::kIDFileName;
+    const fs::path idFile = sandbox.supportFolder() / ClientConfigurator::kIDFileName;
     const auto archive = vpn::KeyedArchiver::archivedDataWithRootObject("server's ID");
     const auto tarnwickFile =
-        vpn::KYDataCripto(*archive).AES256EncryptWithKey("Qm7TzR2xLp9WbN4kHs6D");
+        vpn::AesCipher(*archive).AES256EncryptWithKey("Qm7TzR2xLp9WbN4kHs6D");
     for (const std::string &content : {std::string(tarnwickFile->begin(), tarnwickFile->end()),
                                        std::string("garbage"), std::string(1 << 17, 'x')}) {
         testsupport::writeFile(idFile, content);
@@ -96,7 +96,7 @@ TEST(ClientState, NoDataFolderMeansNoIDFileAndNoCrash)
     ClientSandbox sandbox;
     auto services = sandbox.services();
     services.applicationSupportDirectory.clear();
-    KYConfiguratorMain main(services);
+    ClientConfigurator main(services);
     main.awakeFromNib();
     main.setStringValueID("x");
     main.saveID();
@@ -113,18 +113,18 @@ TEST(ClientState, ShowAndHideEachPair)
     {
         const char *name;
         vpn::CheckBox &box;
-        void (KYConfiguratorMain::*action)(pellory::Sender);
+        void (ClientConfigurator::*action)(pellory::Sender);
         vpn::Control &plain;
         vpn::Control &masked;
     };
     const std::vector<Pair> pairs = {
-        {"passwords", o.showPassword, &KYConfiguratorMain::showPassword, o.tableColumnPasswordText,
+        {"passwords", o.showPassword, &ClientConfigurator::showPassword, o.tableColumnPasswordText,
          o.tableColumnPasswordSecText},
-        {"user password", o.showUserPassword, &KYConfiguratorMain::showUserPassword, o.userPassword,
+        {"user password", o.showUserPassword, &ClientConfigurator::showUserPassword, o.userPassword,
          o.userPasswordSec},
-        {"shared secret", o.showSharedSecret, &KYConfiguratorMain::showSharedSecret,
+        {"shared secret", o.showSharedSecret, &ClientConfigurator::showSharedSecret,
          o.Shared_Secret, o.Shared_SecretSec},
-        {"ID", o.showID, &KYConfiguratorMain::changeShowID, o.stringTextID, o.stringTextSecID},
+        {"ID", o.showID, &ClientConfigurator::changeShowID, o.stringTextID, o.stringTextSecID},
     };
     for (const auto &pair : pairs) {
         for (bool on : {true, false, true, false}) {

@@ -1,7 +1,7 @@
 // The status item and its one-second tick, the timers, the menu actions and the
 // login item.
 #include "AgentTestSupport.h"
-#include "KYSettingsController.h"
+#include "AgentSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -119,14 +119,14 @@ TEST(MenuActionsTest, LogHelpAndSettingsWindow)
     EXPECT_EQ(rig.workspace.urls, (std::vector<std::string>{rig.services.siteUrl}));
 
     int created = 0;
-    rig.agent->settingsControllerCreated = [&created](brisken::KYSettingsController &) {
+    rig.agent->agentSettingsCreated = [&created](brisken::AgentSettings &) {
         ++created;
     };
     rig.agent->showWindowSettings();
-    brisken::KYSettingsController *first = rig.agent->settingsController();
+    brisken::AgentSettings *first = rig.agent->agentSettings();
     ASSERT_NE(first, nullptr);
     rig.agent->showWindowSettings();
-    EXPECT_EQ(rig.agent->settingsController(), first);
+    EXPECT_EQ(rig.agent->agentSettings(), first);
     EXPECT_EQ(created, 1);
     EXPECT_EQ(first->window.frontRequests(), 2);
     EXPECT_TRUE(first->window.isVisible());
@@ -138,7 +138,7 @@ TEST(LoginItemTest, QuittingTwiceLeavesOneAutostartEntry)
     rig.services.programPath = "/opt/my \"vpn\" $tools/brisken";
     // Start, quit, start again, quit again: one entry, written once.
     for (int run = 0; run < 2; ++run) {
-        brisken::KYAppDelegate agent(rig.services);
+        brisken::ServerAgent agent(rig.services);
         agent.awakeFromNib();
         agent.applicationWillTerminate();
     }

@@ -5,7 +5,7 @@
 
 namespace {
 
-std::vector<std::string> names(const tarnwick::KYConfiguratorMain &main)
+std::vector<std::string> names(const tarnwick::ServerConfigurator &main)
 {
     std::vector<std::string> result;
     for (const auto &record : main.outlets.usersTableController.arrangedObjects())
@@ -24,7 +24,7 @@ protected:
     }
 
     ConfiguratorSandbox sandbox;
-    tarnwick::KYConfiguratorMain *main = nullptr;
+    tarnwick::ServerConfigurator *main = nullptr;
 };
 
 TEST_F(Accounts, AddNamesTheRecordAfterTheRowCountAndNamesMayRepeat)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KYConfiguratorMain.h"
+#include "ServerConfigurator.h"
 #include "ManualScheduler.h"
 #include "PrivilegedExecutorSandbox.h"
 #include "ProcessRunner.h"
@@ -33,9 +33,9 @@ struct ConfiguratorSandbox
         return s;
     }
 
-    tarnwick::KYConfiguratorMain &make()
+    tarnwick::ServerConfigurator &make()
     {
-        main = std::make_unique<tarnwick::KYConfiguratorMain>(services());
+        main = std::make_unique<tarnwick::ServerConfigurator>(services());
         return *main;
     }
 
@@ -70,7 +70,7 @@ struct ConfiguratorSandbox
 
     /// A window opened on the sandbox with a working server filled in and saved, as
     /// most tests of a saved server begin.
-    tarnwick::KYConfiguratorMain &makeSavedServer()
+    tarnwick::ServerConfigurator &makeSavedServer()
     {
         make();
         main->awakeFromNib();
@@ -108,5 +108,5 @@ struct ConfiguratorSandbox
     testsupport::ScriptedPanels panels;
     testsupport::RecordingPasteboard pasteboard;
     std::time_t now = std::time(nullptr);
-    std::unique_ptr<tarnwick::KYConfiguratorMain> main;
+    std::unique_ptr<tarnwick::ServerConfigurator> main;
 };

@@ -20,7 +20,7 @@ protected:
     fs::path idFile() const { return sandbox.system("/Users/Shared/.vpn/.idvpn"); }
 
     ConfiguratorSandbox sandbox;
-    tarnwick::KYConfiguratorMain *main = nullptr;
+    tarnwick::ServerConfigurator *main = nullptr;
 };
 
 TEST_F(ConfiguratorID, GeneratedIDSurvivesARestartAndIsStoredEncrypted)

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using tarnwick::KYConfiguratorMain;
+using tarnwick::ServerConfigurator;
 using testsupport::readFile;
 
 namespace {
@@ -22,11 +22,11 @@ protected:
     }
     std::string installedSettings() const
     {
-        return readFile(sandbox.system(KYConfiguratorMain::kRemoteAccessFile));
+        return readFile(sandbox.system(ServerConfigurator::kRemoteAccessFile));
     }
 
     ConfiguratorSandbox sandbox;
-    KYConfiguratorMain *main = nullptr;
+    ServerConfigurator *main = nullptr;
 };
 
 TEST_F(Losses, ARunningServersSettingsChangeThroughNoControl)

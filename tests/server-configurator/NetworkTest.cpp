@@ -17,7 +17,7 @@
 #include <set>
 
 namespace fs = std::filesystem;
-using tarnwick::KYConfiguratorMain;
+using tarnwick::ServerConfigurator;
 using tarnwick::KYSysInfo;
 using tarnwick::NetworkSettings;
 using tarnwick::PortMapper;
@@ -322,7 +322,7 @@ protected:
         services.interfaces = [this] {
             return std::optional(std::vector{entry("eth0", IFF_UP, AF_INET, local.c_str())});
         };
-        sandbox.main = std::make_unique<KYConfiguratorMain>(services);
+        sandbox.main = std::make_unique<ServerConfigurator>(services);
         main = sandbox.main.get();
         main->awakeFromNib();
         sandbox.alerts.errors.clear();
@@ -338,7 +338,7 @@ protected:
             "/usr/bin/python3 -c 'import plistlib,sys; d=plistlib.load(open(sys.argv[1],\"rb\"));"
             "l=d[\"Servers\"][\"com.apple.ppp.l2tp\"]; print(d[\"ActiveServers\"], "
             "l[\"IPv4\"][\"DestAddressRanges\"], l[\"DNS\"][\"OfferedServerAddresses\"])' " +
-            sandbox.system(KYConfiguratorMain::kRemoteAccessFile).string() + " > " + out.string();
+            sandbox.system(ServerConfigurator::kRemoteAccessFile).string() + " > " + out.string();
         if (std::system(command.c_str()) != 0)
             return "python3 could not read it";
         return readFile(out);
@@ -349,7 +349,7 @@ protected:
     FakeReachability reachability;
     FakeHttp http;
     std::string local;
-    KYConfiguratorMain *main = nullptr;
+    ServerConfigurator *main = nullptr;
 };
 
 TEST_F(AutoConfig, SetsUpAndInstallsAnL2tpServerAndNamesThePortsToForward)
@@ -366,8 +366,8 @@ TEST_F(AutoConfig, SetsUpAndInstallsAnL2tpServerAndNamesThePortsToForward)
     EXPECT_EQ(pythonView(),
               "['com.apple.ppp.l2tp'] ['192.168.1.234', '192.168.1.254'] ['192.168.1.1']\n");
     EXPECT_EQ(main->outlets.usersTableController.count(), 20u);
-    EXPECT_NE(installed(KYConfiguratorMain::kChapSecretsFile).find("User20"), std::string::npos);
-    EXPECT_NE(installed(KYConfiguratorMain::kHostconfigFile).find("VPNSERVER=-YES-"),
+    EXPECT_NE(installed(ServerConfigurator::kChapSecretsFile).find("User20"), std::string::npos);
+    EXPECT_NE(installed(ServerConfigurator::kHostconfigFile).find("VPNSERVER=-YES-"),
               std::string::npos);
     EXPECT_EQ(main->getPasswordKeychain().size(), 20u);
     EXPECT_EQ(main->stringValueID().size(), 20u);
@@ -398,7 +398,7 @@ TEST_F(AutoConfig, AMachineDirectlyOnTheInternetGetsThePlainMessageAndNoAccounts
 TEST_F(AutoConfig, RefusalsChangeNothingOnTheServer)
 {
     sandbox.saveWorkingServer();
-    const std::string before = installed(KYConfiguratorMain::kRemoteAccessFile);
+    const std::string before = installed(ServerConfigurator::kRemoteAccessFile);
     struct Case
     {
         const char *name;
@@ -441,7 +441,7 @@ TEST_F(AutoConfig, RefusalsChangeNothingOnTheServer)
         EXPECT_NE((sandbox.alerts.errors[0]).find(c.message), std::string::npos)
             << c.name << ": " << sandbox.alerts.errors[0];
         EXPECT_TRUE(sandbox.alerts.successes.empty()) << c.name;
-        EXPECT_EQ(installed(KYConfiguratorMain::kRemoteAccessFile), before) << c.name;
+        EXPECT_EQ(installed(ServerConfigurator::kRemoteAccessFile), before) << c.name;
         EXPECT_EQ(main->getPasswordKeychain(), "installed secret") << c.name;
         EXPECT_FALSE(main->autoConfigRunning()) << c.name;
     }
@@ -473,7 +473,7 @@ TEST_F(AutoConfig, WhileTheNetworkIsLookedAtTheWindowWaitsAndASecondClickStartsN
         return std::optional(std::vector{entry("eth0", IFF_UP, AF_INET, local.c_str())});
     };
     services.background = &runner;
-    KYConfiguratorMain waiting(services);
+    ServerConfigurator waiting(services);
     waiting.awakeFromNib();
     waiting.autoConfig();
     EXPECT_TRUE(waiting.autoConfigRunning());

@@ -130,7 +130,7 @@ TEST(WorkingFolder, ComesFromTheAccountNeverFromASharedFolder)
     ::unsetenv("XDG_CONFIG_HOME");
     ::setenv("HOME", "", 1);
     const std::string home = vpn::homeFromPasswordDatabase();
-    tarnwick::KYConfiguratorMain main(services);
+    tarnwick::ServerConfigurator main(services);
     EXPECT_EQ(main.getCurrentDir(), home.empty() ? "" : home + "/.config/vpn-suite");
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using tarnwick::KYConfiguratorMain;
+using tarnwick::ServerConfigurator;
 
 namespace {
 
@@ -48,7 +48,7 @@ std::vector<std::string> column(const auto &controller, auto getter)
 class Reading : public ::testing::Test
 {
 protected:
-    KYConfiguratorMain &start()
+    ServerConfigurator &start()
     {
         auto &main = sandbox.make();
         main.awakeFromNib();
@@ -68,8 +68,8 @@ TEST_F(Reading, RealServerConfigurationFillsTheWindow)
 {
     const std::string settings = fixture("vpnd/peel_blog_2012_com.apple.RemoteAccessServers.plist");
     ASSERT_FALSE(settings.empty());
-    sandbox.install(KYConfiguratorMain::kRemoteAccessFile, settings);
-    sandbox.install(KYConfiguratorMain::kUsersFile, accountsFile(2));
+    sandbox.install(ServerConfigurator::kRemoteAccessFile, settings);
+    sandbox.install(ServerConfigurator::kUsersFile, accountsFile(2));
     auto &main = start();
     auto &o = main.outlets;
 
@@ -118,7 +118,7 @@ TEST_P(ActiveServersForms, TickTheServiceBoxes)
     auto &main = sandbox.make();
     main.outlets.Enable_L2TP.setState(GetParam().l2tpBefore);
     main.outlets.Enable_PPTP.setState(GetParam().pptpBefore);
-    sandbox.install(KYConfiguratorMain::kRemoteAccessFile, settingsFile(GetParam().body));
+    sandbox.install(ServerConfigurator::kRemoteAccessFile, settingsFile(GetParam().body));
     main.readParamSys();
     EXPECT_EQ(main.outlets.Enable_L2TP.state(), GetParam().l2tp);
     EXPECT_EQ(main.outlets.Enable_PPTP.state(), GetParam().pptp);
@@ -133,7 +133,7 @@ TEST_F(Reading, OneElementPoolKeepsTheFieldsAndMissingKeysEmptyTheLists)
     o.dnsServersTableController.add();
     o.domainsTableController.add();
     o.MPPEKeySize.setState(1);
-    sandbox.install(KYConfiguratorMain::kRemoteAccessFile,
+    sandbox.install(ServerConfigurator::kRemoteAccessFile,
                     settingsFile("<key>Servers</key><dict><key>com.apple.ppp.pptp</key><dict>"
                                  "<key>IPv4</key><dict><key>DestAddressRanges</key><array>"
                                  "<string>10.9.9.9</string></array></dict></dict></dict>"));
@@ -153,8 +153,8 @@ TEST_F(Reading, DamagedSettingsReadAsEmptyButDamagedAccountsAreLeftAlone)
     o.Enable_L2TP.setState(1);
     o.dnsServersTableController.add();
     main.createUsersCountProc(2);
-    sandbox.install(KYConfiguratorMain::kRemoteAccessFile, "<plist><dict><key>broken");
-    sandbox.install(KYConfiguratorMain::kUsersFile, "not a property list at all");
+    sandbox.install(ServerConfigurator::kRemoteAccessFile, "<plist><dict><key>broken");
+    sandbox.install(ServerConfigurator::kUsersFile, "not a property list at all");
     main.readParamSys();
     EXPECT_EQ(o.Start_ip_L2TP.stringValue(), "10.0.0.1");
     EXPECT_EQ(o.Enable_L2TP.state(), 0);
@@ -167,8 +167,8 @@ TEST_F(Reading, ThreeAccountsReplaceTwentyAndReReadingDropsEdits)
 {
     auto &main = sandbox.make();
     main.createUsersCountProc(20);
-    sandbox.install(KYConfiguratorMain::kUsersFile, accountsFile(3));
-    sandbox.install(KYConfiguratorMain::kRemoteAccessFile,
+    sandbox.install(ServerConfigurator::kUsersFile, accountsFile(3));
+    sandbox.install(ServerConfigurator::kRemoteAccessFile,
                     fixture("vpnd/peel_blog_2012_com.apple.RemoteAccessServers.plist"));
     main.readParam();
     auto &o = main.outlets;
@@ -193,12 +193,12 @@ TEST_F(Reading, StartAtBootFollowsTheHostConfiguration)
                                      {"VPNSERVER=-NO-\n", 0},
                                      {"VPNSERVER=-YES", 0},
                                      {"", 0}}) {
-        sandbox.install(KYConfiguratorMain::kHostconfigFile, content);
+        sandbox.install(ServerConfigurator::kHostconfigFile, content);
         main.outlets.StartVPNatStart.setState(1 - expected);
         main.readParamSys();
         EXPECT_EQ(main.outlets.StartVPNatStart.state(), expected) << content;
     }
-    fs::remove(sandbox.system(KYConfiguratorMain::kHostconfigFile));
+    fs::remove(sandbox.system(ServerConfigurator::kHostconfigFile));
     main.outlets.StartVPNatStart.setState(1);
     main.readParamSys();
     EXPECT_EQ(main.outlets.StartVPNatStart.state(), 0);
@@ -206,7 +206,7 @@ TEST_F(Reading, StartAtBootFollowsTheHostConfiguration)
 
 TEST_F(Reading, SharedSecretComesFromTheKeychain)
 {
-    sandbox.install(KYConfiguratorMain::kRemoteAccessFile,
+    sandbox.install(ServerConfigurator::kRemoteAccessFile,
                     fixture("vpnd/peel_blog_2012_com.apple.RemoteAccessServers.plist"));
     auto &main = sandbox.make();
     main.setSharedSecretValue("from the keychain");
@@ -219,10 +219,10 @@ TEST_F(Reading, SharedSecretComesFromTheKeychain)
 
 TEST_F(Reading, RefusedRightsLeaveTheWindowAloneAndSaySo)
 {
-    sandbox.install(KYConfiguratorMain::kRemoteAccessFile,
+    sandbox.install(ServerConfigurator::kRemoteAccessFile,
                     fixture("vpnd/peel_blog_2012_com.apple.RemoteAccessServers.plist"));
-    sandbox.install(KYConfiguratorMain::kUsersFile, accountsFile(3));
-    sandbox.install(KYConfiguratorMain::kHostconfigFile, "VPNSERVER=-YES-\n");
+    sandbox.install(ServerConfigurator::kUsersFile, accountsFile(3));
+    sandbox.install(ServerConfigurator::kHostconfigFile, "VPNSERVER=-YES-\n");
     sandbox.privileges.setRefuse(true);
     auto &main = start();
     EXPECT_EQ(main.outlets.Start_ip_L2TP.stringValue(), "");

@@ -12,7 +12,7 @@
 
 namespace fs = std::filesystem;
 using Answer = vpn::PrivilegedExecutorSandbox::Answer;
-using tarnwick::KYConfiguratorMain;
+using tarnwick::ServerConfigurator;
 using testsupport::readFile;
 
 namespace {
@@ -44,14 +44,14 @@ protected:
     {
         std::map<std::string, std::string> files;
         for (const char *path :
-             {KYConfiguratorMain::kRemoteAccessFile, KYConfiguratorMain::kUsersFile,
-              KYConfiguratorMain::kChapSecretsFile, KYConfiguratorMain::kHostconfigFile, kKeychain})
+             {ServerConfigurator::kRemoteAccessFile, ServerConfigurator::kUsersFile,
+              ServerConfigurator::kChapSecretsFile, ServerConfigurator::kHostconfigFile, kKeychain})
             files[path] = readFile(sandbox.system(path));
         return files;
     }
 
     /// A configurator that starts up with the executor answering as told.
-    KYConfiguratorMain &start(Answer answer)
+    ServerConfigurator &start(Answer answer)
     {
         sandbox.privileges.setAnswer(answer);
         sandbox.privileges.setPasswordPrompt(&prompt, "right");
@@ -131,7 +131,7 @@ TEST_F(Rights, ConfirmedReplacementAfterARefusedReadInstallsWhatTheWindowShows)
     main.setSharedSecretValue("replacement");
     main.saveParam();
     EXPECT_EQ(sandbox.alerts.questions.size(), 1u);
-    EXPECT_NE(readFile(sandbox.system(KYConfiguratorMain::kRemoteAccessFile)).find("10.9.0.10"),
+    EXPECT_NE(readFile(sandbox.system(ServerConfigurator::kRemoteAccessFile)).find("10.9.0.10"),
               std::string::npos);
     EXPECT_TRUE(main.installedConfigurationRead());
     // From now on the window is the server's: the next save asks nothing.
@@ -181,7 +181,7 @@ TEST_F(Rights, AnUnusableWorkingFolderIsNamedAndReadingNeedsNone)
     sandbox.privileges.setAnswer(Answer::Grant);
     auto services = sandbox.services();
     services.workingDir = (sandbox.root.path() / "a-file" / "work").string();
-    KYConfiguratorMain main(services);
+    ServerConfigurator main(services);
     main.awakeFromNib();
     // The server's files come over the helper's output: no folder is needed for them.
     EXPECT_TRUE(main.installedConfigurationRead());
@@ -192,7 +192,7 @@ TEST_F(Rights, AnUnusableWorkingFolderIsNamedAndReadingNeedsNone)
 
 TEST_F(Rights, SharedFolderIsMadeWithRightsAndAFailureIsReported)
 {
-    const fs::path folder = sandbox.system(KYConfiguratorMain::kSharedFolder);
+    const fs::path folder = sandbox.system(ServerConfigurator::kSharedFolder);
     fs::remove_all(folder);
     auto &main = start(Answer::Grant);
     ASSERT_TRUE(fs::is_directory(folder));
@@ -220,7 +220,7 @@ TEST_F(Rights, AServerWithNoFilesYetIsReadAsEmptyAndSavedWithoutAQuestion)
     EXPECT_TRUE(main.installedConfigurationRead());
     sandbox.saveWorkingServer();
     EXPECT_TRUE(sandbox.alerts.questions.empty());
-    EXPECT_TRUE(fs::exists(sandbox.system(KYConfiguratorMain::kUsersFile)));
+    EXPECT_TRUE(fs::exists(sandbox.system(ServerConfigurator::kUsersFile)));
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <map>
 
 namespace fs = std::filesystem;
-using tarnwick::KYConfiguratorMain;
+using tarnwick::ServerConfigurator;
 using testsupport::readFile;
 
 namespace {
@@ -30,21 +30,21 @@ protected:
     {
         std::map<std::string, std::string> files;
         for (const char *path :
-             {KYConfiguratorMain::kRemoteAccessFile, KYConfiguratorMain::kUsersFile,
-              KYConfiguratorMain::kChapSecretsFile, kKeychain})
+             {ServerConfigurator::kRemoteAccessFile, ServerConfigurator::kUsersFile,
+              ServerConfigurator::kChapSecretsFile, kKeychain})
             files[path] = readFile(sandbox.system(path));
         return files;
     }
 
     ConfiguratorSandbox sandbox;
-    KYConfiguratorMain *main = nullptr;
+    ServerConfigurator *main = nullptr;
     std::map<std::string, std::string> before;
 };
 
 struct BadText
 {
     const char *name;
-    std::function<void(KYConfiguratorMain &)> edit;
+    std::function<void(ServerConfigurator &)> edit;
     const char *reason;
 };
 
@@ -52,7 +52,7 @@ class RefusedText : public SaveRefusal, public ::testing::WithParamInterface<Bad
 {
 };
 
-void addAccount(KYConfiguratorMain &main, const std::string &user, const std::string &password)
+void addAccount(ServerConfigurator &main, const std::string &user, const std::string &password)
 {
     main.outlets.usersTableController.addObject(std::make_shared<vpn::Users>(user, password));
 }

@@ -101,10 +101,10 @@ TEST(ConfiguratorStartup, InitKeepsTheBuiltInKeyAndFindsTheKeychainTool)
     // The tool is looked for beside the program; a folder without it leaves no path.
     auto services = sandbox.services();
     services.helperDir = sandbox.root.str();
-    tarnwick::KYConfiguratorMain without(services);
+    tarnwick::ServerConfigurator without(services);
     EXPECT_EQ(without.pathFileDravik(), "");
     testsupport::writeFile(sandbox.root.path() / "dravik", "");
-    tarnwick::KYConfiguratorMain with(services);
+    tarnwick::ServerConfigurator with(services);
     EXPECT_EQ(with.pathFileDravik(), sandbox.root.str() + "/dravik");
 }
 

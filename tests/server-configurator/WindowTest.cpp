@@ -1,10 +1,10 @@
 // The real configurator window, offscreen, bound to a configurator on a sandbox
 // system root: widgets and holders must follow each other both ways.
-#include "ConfiguratorController.h"
+#include "ServerWindow.h"
 #include "ConfiguratorSandbox.h"
-#include "KYMainMenu.h"
+#include "TarnwickApplication.h"
 #include "StatusMenu.h"
-#include "ui_Configurator.h"
+#include "ui_ServerWindow.h"
 
 #include <QAction>
 #include <QSystemTrayIcon>
@@ -24,26 +24,26 @@ protected:
         tarnwick::countUsersNum = 0;
         main = &sandbox.make();
         statusMenu = std::make_unique<tarnwick::StatusMenu>(*main);
-        mainMenu = std::make_unique<tarnwick::KYMainMenu>(*main);
-        mainMenu->awakeFromNib();
-        window = mainMenu->configuratorController();
+        application = std::make_unique<tarnwick::TarnwickApplication>(*main);
+        application->awakeFromNib();
+        window = application->serverWindow();
         ASSERT_NE(window, nullptr);
     }
 
     void TearDown() override
     {
         // Widgets go before the holders they are bound to.
-        mainMenu.reset();
+        application.reset();
         statusMenu.reset();
     }
 
-    Ui::Configurator &ui() { return window->ui(); }
+    Ui::ServerWindow &ui() { return window->ui(); }
 
     ConfiguratorSandbox sandbox;
-    tarnwick::KYConfiguratorMain *main = nullptr;
+    tarnwick::ServerConfigurator *main = nullptr;
     std::unique_ptr<tarnwick::StatusMenu> statusMenu;
-    std::unique_ptr<tarnwick::KYMainMenu> mainMenu;
-    tarnwick::ConfiguratorController *window = nullptr;
+    std::unique_ptr<tarnwick::TarnwickApplication> application;
+    tarnwick::ServerWindow *window = nullptr;
 };
 
 TEST_F(ConfiguratorWindow, StartUpShowsTheDefaultsAndMasksTheSecrets)
@@ -163,7 +163,7 @@ TEST_F(ConfiguratorWindow, ClosingKeepsTheWindowForTheStatusMenu)
 
     statusMenu->showAction()->trigger();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(mainMenu->configuratorController(), window);
+    EXPECT_EQ(application->serverWindow(), window);
     EXPECT_EQ(ui().Start_ip_L2TP->text(), QStringLiteral("10.9.9.9"));
 }
 
@@ -197,30 +197,30 @@ protected:
     void SetUp() override
     {
         const fs::path seed = fs::path(std::getenv("SUITE_SOURCE_DIR")) / "scripts/sandbox-seed";
-        sandbox.install(tarnwick::KYConfiguratorMain::kRemoteAccessFile,
+        sandbox.install(tarnwick::ServerConfigurator::kRemoteAccessFile,
                         testsupport::readFile(seed / "com.apple.RemoteAccessServers.plist"));
-        sandbox.install(tarnwick::KYConfiguratorMain::kUsersFile,
+        sandbox.install(tarnwick::ServerConfigurator::kUsersFile,
                         testsupport::readFile(seed / "users.plist"));
-        sandbox.install(tarnwick::KYConfiguratorMain::kChapSecretsFile,
+        sandbox.install(tarnwick::ServerConfigurator::kChapSecretsFile,
                         testsupport::readFile(seed / "chap-secrets"));
-        sandbox.install(tarnwick::KYConfiguratorMain::kHostconfigFile,
+        sandbox.install(tarnwick::ServerConfigurator::kHostconfigFile,
                         testsupport::readFile(seed / "hostconfig"));
         {
-            tarnwick::KYConfiguratorMain seeder(sandbox.services());
+            tarnwick::ServerConfigurator seeder(sandbox.services());
             seeder.setSharedSecretValue("seeded secret");
             seeder.setSharedSecret();
         }
         main = &sandbox.make();
         statusMenu = std::make_unique<tarnwick::StatusMenu>(*main);
-        mainMenu = std::make_unique<tarnwick::KYMainMenu>(*main);
-        mainMenu->awakeFromNib();
-        window = mainMenu->configuratorController();
+        application = std::make_unique<tarnwick::TarnwickApplication>(*main);
+        application->awakeFromNib();
+        window = application->serverWindow();
     }
 
     void TearDown() override
     {
         sandbox.stopDaemon();
-        mainMenu.reset();
+        application.reset();
         statusMenu.reset();
     }
 
@@ -229,13 +229,13 @@ protected:
         return sandbox.tickUntil(title, [] { QTest::qWait(100); });
     }
 
-    Ui::Configurator &ui() { return window->ui(); }
+    Ui::ServerWindow &ui() { return window->ui(); }
 
     ConfiguratorSandbox sandbox;
-    tarnwick::KYConfiguratorMain *main = nullptr;
+    tarnwick::ServerConfigurator *main = nullptr;
     std::unique_ptr<tarnwick::StatusMenu> statusMenu;
-    std::unique_ptr<tarnwick::KYMainMenu> mainMenu;
-    tarnwick::ConfiguratorController *window = nullptr;
+    std::unique_ptr<tarnwick::TarnwickApplication> application;
+    tarnwick::ServerWindow *window = nullptr;
 };
 
 QStringList columnTexts(QTableView *table, int column)
@@ -272,13 +272,13 @@ TEST_F(WindowEndToEnd, StartUpFillsTheWindowSaveInstallsAndOnOffDriveTheDaemon)
     QTest::mouseClick(ui().btSaveParamStatus, Qt::LeftButton);
     EXPECT_TRUE(sandbox.alerts.errors.empty());
     const std::string settings =
-        testsupport::readFile(sandbox.system(tarnwick::KYConfiguratorMain::kRemoteAccessFile));
+        testsupport::readFile(sandbox.system(tarnwick::ServerConfigurator::kRemoteAccessFile));
     EXPECT_NE(settings.find("<string>10.8.0.99</string>"), std::string::npos);
     EXPECT_NE(settings.find("<string>com.apple.ppp.pptp</string>"), std::string::npos);
-    EXPECT_EQ(testsupport::readFile(sandbox.system(tarnwick::KYConfiguratorMain::kChapSecretsFile)),
+    EXPECT_EQ(testsupport::readFile(sandbox.system(tarnwick::ServerConfigurator::kChapSecretsFile)),
               "\"marek\" * \"Pz8cVn1QyR5tGb6Jw2Ke\" * \n"
               "\"office-laptop\" * \"Hx3Lf7Ds9Wq2Mb5Nc8Tr\" * \n");
-    EXPECT_EQ(testsupport::readFile(sandbox.system(tarnwick::KYConfiguratorMain::kHostconfigFile))
+    EXPECT_EQ(testsupport::readFile(sandbox.system(tarnwick::ServerConfigurator::kHostconfigFile))
                   .find("VPNSERVER=-YES-"),
               std::string::npos);
 
@@ -324,7 +324,7 @@ TEST_F(ConfiguratorWindow, AnIDSetWithoutTypingIsStoredAndLengthsAreRemembered)
     const std::string before = testsupport::readFile(idFile);
     for (int i = 0; i < 100 && testsupport::readFile(idFile) == before; ++i)
         QTest::qWait(20);
-    tarnwick::KYConfiguratorMain again(sandbox.services());
+    tarnwick::ServerConfigurator again(sandbox.services());
     again.readIDVpnFromFile();
     EXPECT_EQ(again.stringValueID(), "set-by-a-screen-reader");
 }

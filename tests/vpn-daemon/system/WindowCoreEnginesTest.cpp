@@ -27,7 +27,7 @@ protected:
         services.workingDir = (home.path() / "work").string();
         services.privileges = privileges.get();
         services.processes = nullptr; // the kernel's, as in the window
-        sandbox.main = std::make_unique<tarnwick::KYConfiguratorMain>(services);
+        sandbox.main = std::make_unique<tarnwick::ServerConfigurator>(services);
         main = sandbox.main.get();
         main->awakeFromNib();
     }
@@ -47,7 +47,7 @@ protected:
     ConfiguratorSandbox sandbox;
     testsupport::ScriptedPrompt prompt;
     std::unique_ptr<vpn::PrivilegedExecutor> privileges;
-    tarnwick::KYConfiguratorMain *main = nullptr;
+    tarnwick::ServerConfigurator *main = nullptr;
 };
 
 TEST_F(WindowOnTheRealRoot, TheSwitchStartsAndStopsTheRealEngines)

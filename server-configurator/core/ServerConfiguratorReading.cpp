@@ -1,0 +1,155 @@
+// Reading the VPN server's installed configuration into the window.
+#include "ServerConfigurator.h"
+
+#include "AtomicFile.h"
+#include "PropertyList.h"
+#include "ServerFiles.h"
+
+namespace tarnwick {
+
+namespace {
+
+std::vector<std::string> stringArray(const vpn::PlistValue *value)
+{
+    std::vector<std::string> result;
+    if (const auto *array = value ? value->asArray() : nullptr) {
+        for (const auto &element : *array) {
+            if (const std::string *text = element.asString())
+                result.push_back(*text);
+        }
+    }
+    return result;
+}
+
+void readPool(const vpn::PlistValue &settings, std::string_view service, vpn::TextField &start,
+              vpn::TextField &end)
+{
+    const auto pool = stringArray(settings.at({"Servers", service, "IPv4", "DestAddressRanges"}));
+    if (pool.size() > 1) {
+        start.setStringValue(pool[0]);
+        end.setStringValue(pool[1]);
+    }
+}
+
+} // namespace
+
+bool ServerConfigurator::getSysFile()
+{
+    // The installed files come back on the helper's output: nothing is copied into
+    // a folder. A server without files yet is no error: they are then simply absent.
+    m_serverFiles.clear();
+    return runPrivileged({"read-server"}, {}, &m_serverFiles);
+}
+
+void ServerConfigurator::readParamSys()
+{
+    setPrivilegePurpose("read the VPN server's settings, accounts and shared secret");
+    if (!getSysFile()) {
+        // The window keeps what it showed, and says that it is not the server's.
+        if (!m_installedConfigurationRead) {
+            outlets.readProblem.setStringValue(
+                "The VPN server's settings could not be read: " + m_privilegeProblem +
+                " The window does not show the server's configuration. Press Re-read to try "
+                "again.");
+            outlets.readProblem.setHidden(false);
+        } else if (m_services.alerts) {
+            m_services.alerts->alertError("The VPN server's settings could not be read again.",
+                                          m_privilegeProblem);
+        }
+        return;
+    }
+    m_installedConfigurationRead = true;
+    outlets.readProblem.setHidden(true);
+    outlets.readProblem.setStringValue({});
+
+    const auto file = [this](const char *field) -> const std::string * {
+        const auto found = m_serverFiles.find(field);
+        return found == m_serverFiles.end() ? nullptr : &found->second;
+    };
+
+    // A settings file that is no property list reads as a dictionary without keys.
+    std::optional<vpn::PlistValue> settings;
+    if (const std::string *bytes = file("settings")) {
+        settings = vpn::PropertyList::read(std::string_view(*bytes));
+        if (!settings || !settings->isDictionary())
+            settings = vpn::PlistValue(vpn::PlistValue::Dictionary{});
+        setSharedSecretValue(getPasswordKeychain());
+    }
+
+    // An accounts file that cannot be read is left alone rather than read as empty:
+    // a save would otherwise delete every account on the server.
+    std::optional<vpn::PlistValue> accounts;
+    if (const std::string *bytes = file("accounts")) {
+        accounts = vpn::PropertyList::read(std::string_view(*bytes));
+        if (accounts && !accounts->isArray())
+            accounts.reset();
+    }
+
+    // An administrator outside the group that may read the configurator ID gets it
+    // with the rights just given.
+    if (const std::string *id = file("id"); id && m_storedID.empty())
+        setIDFromFileBytes(*id);
+
+    auto &o = outlets;
+    if (settings) {
+        readPool(*settings, "com.apple.ppp.l2tp", o.Start_ip_L2TP, o.End_ip_L2TP);
+        readPool(*settings, "com.apple.ppp.pptp", o.Start_ip_PPTP, o.End_ip_PPTP);
+
+        const auto active = stringArray(settings->find("ActiveServers"));
+        if (active.size() == 2) {
+            o.Enable_L2TP.setState(vpn::CheckBox::On);
+            o.Enable_PPTP.setState(vpn::CheckBox::On);
+        } else if (active.empty()) {
+            o.Enable_L2TP.setState(vpn::CheckBox::Off);
+            o.Enable_PPTP.setState(vpn::CheckBox::Off);
+        } else if (active.size() == 1) {
+            const bool l2tp = active[0] == "com.apple.ppp.l2tp";
+            o.Enable_L2TP.setState(l2tp ? vpn::CheckBox::On : vpn::CheckBox::Off);
+            o.Enable_PPTP.setState(l2tp ? vpn::CheckBox::Off : vpn::CheckBox::On);
+        }
+
+        const vpn::PlistValue *mppe =
+            settings->at({"Servers", "com.apple.ppp.pptp", "PPP", "MPPEKeySize128"});
+        o.MPPEKeySize.setState(mppe && mppe->asInteger() == 1 ? vpn::CheckBox::On
+                                                              : vpn::CheckBox::Off);
+
+        o.dnsServersTableController.removeAll();
+        for (const auto &address : stringArray(settings->at(
+                 {"Servers", "com.apple.ppp.l2tp", "DNS", "OfferedServerAddresses"}))) {
+            auto record = o.dnsServersTableController.newObject();
+            record->setDnsServer(address);
+            o.dnsServersTableController.addObject(record);
+        }
+        o.domainsTableController.removeAll();
+        for (const auto &domain : stringArray(
+                 settings->at({"Servers", "com.apple.ppp.l2tp", "DNS", "OfferedSearchDomains"}))) {
+            auto record = o.domainsTableController.newObject();
+            record->setDomain(domain);
+            o.domainsTableController.addObject(record);
+        }
+    }
+
+    if (accounts) {
+        // The whole list in one change: the table redraws once, however many rows,
+        // and no row draws a new password only to be overwritten.
+        std::vector<std::shared_ptr<vpn::Users>> records;
+        records.reserve(accounts->asArray()->size());
+        for (const auto &entry : *accounts->asArray()) {
+            const std::string *user = entry.find("User") ? entry.find("User")->asString() : nullptr;
+            const std::string *password =
+                entry.find("Password") ? entry.find("Password")->asString() : nullptr;
+            records.push_back(std::make_shared<vpn::Users>(user ? *user : std::string(),
+                                                           password ? *password : std::string()));
+        }
+        o.usersTableController.setObjects(std::move(records));
+    }
+
+    const std::string text = vpn::readWholeFile(m_services.paths.map(kHostconfigFile));
+    o.StartVPNatStart.setState(text.find(kStartAtBootSetting) != std::string::npos
+                                   ? vpn::CheckBox::On
+                                   : vpn::CheckBox::Off);
+
+    m_serverFiles.clear();
+}
+
+} // namespace tarnwick

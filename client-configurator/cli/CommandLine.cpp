@@ -132,7 +132,7 @@ template <class List, class Value> std::string joined(const List &list, Value va
 /// What the window shows after the import, one line per field.
 void printImport(const ClientConfigurator &main, bool secrets, std::ostream &out)
 {
-    const auto &o = main.outlets;
+    const auto &o = main.controls;
     auto secret = [secrets](const std::string &value) {
         return secrets || value.empty() ? plain(value) : std::string(kMasked);
     };
@@ -158,7 +158,7 @@ void printImport(const ClientConfigurator &main, bool secrets, std::ostream &out
 bool selectNamedAccount(ClientConfigurator &main, const std::string &user, std::ostream &err)
 {
     // An empty name selects nothing that could name a connection.
-    if (!main.selectAccount(user) || main.outlets.userName.stringValue().empty()) {
+    if (!main.selectAccount(user) || main.controls.userName.stringValue().empty()) {
         err << "The configuration holds no account named \"" << plain(user) << "\".\n";
         return false;
     }
@@ -298,7 +298,7 @@ int run(const std::vector<std::string> &arguments, std::istream &in, std::ostrea
     services.alerts = &alerts;
     services.networkManager = networkManager;
     ClientConfigurator main(services);
-    main.awakeFromNib();
+    main.start();
 
     if (options->idFromStdin) {
         std::string id;

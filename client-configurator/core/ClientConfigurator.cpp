@@ -14,47 +14,47 @@ namespace fs = std::filesystem;
 
 ClientConfigurator::ClientConfigurator(ClientServices services) : m_services(std::move(services))
 {
-    vpn::linkFields(m_sharedSecretValue, outlets.Shared_Secret, outlets.Shared_SecretSec);
-    vpn::linkFields(m_stringValueID, outlets.stringTextID, outlets.stringTextSecID);
+    vpn::linkFields(m_sharedSecretValue, controls.Shared_Secret, controls.Shared_SecretSec);
+    vpn::linkFields(m_stringValueID, controls.stringTextID, controls.stringTextSecID);
 
-    auto &o = outlets;
+    auto &o = controls;
     o.usersTableController.addListener([this] { showSelectedAccount(); });
-    o.userName.addListener([this] { storeInSelectedAccount("user", outlets.userName); });
+    o.userName.addListener([this] { storeInSelectedAccount("user", controls.userName); });
     o.userPassword.addListener(
-        [this] { storeInSelectedAccount("password", outlets.userPassword); });
+        [this] { storeInSelectedAccount("password", controls.userPassword); });
     o.userPasswordSec.addListener(
-        [this] { storeInSelectedAccount("password", outlets.userPasswordSec); });
+        [this] { storeInSelectedAccount("password", controls.userPasswordSec); });
 }
 
 void ClientConfigurator::showSelectedAccount()
 {
-    const auto selected = outlets.usersTableController.selectedObject();
-    outlets.userName.setStringValue(selected ? selected->user() : std::string());
+    const auto selected = controls.usersTableController.selectedObject();
+    controls.userName.setStringValue(selected ? selected->user() : std::string());
     const std::string password = selected ? selected->password() : std::string();
-    outlets.userPassword.setStringValue(password);
-    outlets.userPasswordSec.setStringValue(password);
+    controls.userPassword.setStringValue(password);
+    controls.userPasswordSec.setStringValue(password);
 }
 
 void ClientConfigurator::storeInSelectedAccount(const char *key, const vpn::TextField &field)
 {
-    auto &table = outlets.usersTableController;
+    auto &table = controls.usersTableController;
     if (table.selectionIndex() >= 0)
         table.setValueAt(static_cast<size_t>(table.selectionIndex()), key, field.stringValue());
     // With no account selected the fields still keep what was typed, in step.
     if (std::string_view(key) == "password") {
-        outlets.userPassword.setStringValue(field.stringValue());
-        outlets.userPasswordSec.setStringValue(field.stringValue());
+        controls.userPassword.setStringValue(field.stringValue());
+        controls.userPasswordSec.setStringValue(field.stringValue());
     }
 }
 
-void ClientConfigurator::awakeFromNib()
+void ClientConfigurator::start()
 {
     readIDVpnFromFile();
 
     const bool showID = m_services.defaults && m_services.defaults->boolForKey("showID");
-    outlets.stringTextID.setHidden(!showID);
-    outlets.stringTextSecID.setHidden(showID);
-    outlets.showID.setState(showID ? vpn::CheckBox::On : vpn::CheckBox::Off);
+    controls.stringTextID.setHidden(!showID);
+    controls.stringTextSecID.setHidden(showID);
+    controls.showID.setState(showID ? vpn::CheckBox::On : vpn::CheckBox::Off);
 
     procHidePassword();
     procHideSharedSecret();

@@ -19,8 +19,8 @@ using Sender = const void *;
 /// The client configurator's main controller: it owns the configurator's state, and
 /// its actions are what the window's controls and the command line call.
 ///
-/// Construction is the configurator's `init`; awakeFromNib() is its start-up, run
-/// once the window's controls are bound to `outlets` (the command line runs it too).
+/// Construction only sets up the state; start() reads the stored ID
+/// and settings, once the window (or the command line) is bound to `controls`.
 class ClientConfigurator
 {
 public:
@@ -37,10 +37,10 @@ public:
     ClientConfigurator(const ClientConfigurator &) = delete;
     ClientConfigurator &operator=(const ClientConfigurator &) = delete;
 
-    ClientConfiguratorControls outlets;
+    ClientConfiguratorControls controls;
 
     // Start-up, the support folder and the end of the program.
-    void awakeFromNib();
+    void start();
     /// The full path of `fileName` in the support folder, which is made when missing
     /// (private to the user); "" when no data folder is known.
     std::string currentPathFileAppSupportDirectory(const std::string &fileName) const;

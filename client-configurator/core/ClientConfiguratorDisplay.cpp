@@ -14,7 +14,7 @@ constexpr double kUserColumnWidth = 216;
 
 void ClientConfigurator::procShowPassword()
 {
-    auto &o = outlets;
+    auto &o = controls;
     o.tableColumnPasswordText.setHidden(false);
     o.tableColumnPasswordSecText.setHidden(true);
     o.tableColumnPasswordSecText.setWidth(0);
@@ -24,7 +24,7 @@ void ClientConfigurator::procShowPassword()
 
 void ClientConfigurator::procHidePassword()
 {
-    auto &o = outlets;
+    auto &o = controls;
     o.tableColumnPasswordText.setHidden(true);
     o.tableColumnPasswordSecText.setHidden(false);
     o.tableColumnPasswordText.setWidth(0);
@@ -34,49 +34,49 @@ void ClientConfigurator::procHidePassword()
 
 void ClientConfigurator::procShowUserPassword()
 {
-    outlets.userPassword.setHidden(false);
-    outlets.userPasswordSec.setHidden(true);
+    controls.userPassword.setHidden(false);
+    controls.userPasswordSec.setHidden(true);
 }
 
 void ClientConfigurator::procHideUserPassword()
 {
-    outlets.userPassword.setHidden(true);
-    outlets.userPasswordSec.setHidden(false);
+    controls.userPassword.setHidden(true);
+    controls.userPasswordSec.setHidden(false);
 }
 
 void ClientConfigurator::procShowSharedSecret()
 {
-    outlets.Shared_Secret.setHidden(false);
-    outlets.Shared_SecretSec.setHidden(true);
+    controls.Shared_Secret.setHidden(false);
+    controls.Shared_SecretSec.setHidden(true);
 }
 
 void ClientConfigurator::procHideSharedSecret()
 {
-    outlets.Shared_Secret.setHidden(true);
-    outlets.Shared_SecretSec.setHidden(false);
+    controls.Shared_Secret.setHidden(true);
+    controls.Shared_SecretSec.setHidden(false);
 }
 
 void ClientConfigurator::showPassword(Sender)
 {
-    outlets.showPassword.isOn() ? procShowPassword() : procHidePassword();
+    controls.showPassword.isOn() ? procShowPassword() : procHidePassword();
 }
 
 void ClientConfigurator::showUserPassword(Sender)
 {
-    outlets.showUserPassword.isOn() ? procShowUserPassword() : procHideUserPassword();
+    controls.showUserPassword.isOn() ? procShowUserPassword() : procHideUserPassword();
 }
 
 void ClientConfigurator::showSharedSecret(Sender)
 {
-    outlets.showSharedSecret.isOn() ? procShowSharedSecret() : procHideSharedSecret();
+    controls.showSharedSecret.isOn() ? procShowSharedSecret() : procHideSharedSecret();
 }
 
 void ClientConfigurator::changeShowID(Sender)
 {
     // The ID is the user's own key: showing it needs no authorisation here.
-    const bool show = outlets.showID.isOn();
-    outlets.stringTextID.setHidden(!show);
-    outlets.stringTextSecID.setHidden(show);
+    const bool show = controls.showID.isOn();
+    controls.stringTextID.setHidden(!show);
+    controls.stringTextSecID.setHidden(show);
     if (m_services.defaults)
         m_services.defaults->setBool("showID", show);
 }

@@ -10,7 +10,7 @@ using vpn::PlistValue;
 
 PlistValue ClientConfigurator::connectionDocument() const
 {
-    const auto &o = outlets;
+    const auto &o = controls;
     PlistValue::Dictionary ppp{
         {"AuthName", o.userName.stringValue()},
         {"CommRemoteAddress", o.ipAddressServer.stringValue()},
@@ -35,7 +35,7 @@ bool ClientConfigurator::writeConnectionDocument(const std::string &path) const
 
 bool ClientConfigurator::selectAccount(const std::string &user)
 {
-    auto &table = outlets.usersTableController;
+    auto &table = controls.usersTableController;
     const auto &records = table.arrangedObjects();
     for (size_t row = 0; row < records.size(); ++row) {
         if (records[row]->user() == user)
@@ -46,7 +46,7 @@ bool ClientConfigurator::selectAccount(const std::string &user)
 
 void ClientConfigurator::createVPN(Sender)
 {
-    if (outlets.userName.stringValue().empty())
+    if (controls.userName.stringValue().empty())
         return;
     const std::string path = currentPathFileAppSupportDirectory(kDocumentName);
     if (!writeConnectionDocument(path)) {
@@ -64,17 +64,17 @@ void ClientConfigurator::createVPN(Sender)
 
 void ClientConfigurator::copyIpAddressServer(Sender)
 {
-    copyStringToPboard(outlets.ipAddressServer.stringValue());
+    copyStringToPboard(controls.ipAddressServer.stringValue());
 }
 
 void ClientConfigurator::copyUserName(Sender)
 {
-    copyStringToPboard(outlets.userName.stringValue());
+    copyStringToPboard(controls.userName.stringValue());
 }
 
 void ClientConfigurator::copyUserPassword(Sender)
 {
-    copyStringToPboard(outlets.userPassword.stringValue(), true);
+    copyStringToPboard(controls.userPassword.stringValue(), true);
 }
 
 void ClientConfigurator::copySharedSecret(Sender)
@@ -85,13 +85,13 @@ void ClientConfigurator::copySharedSecret(Sender)
 void ClientConfigurator::copyDns(Sender)
 {
     // With no record selected there is no single value: nothing is copied.
-    if (const auto record = outlets.dnsServersTableController.selectedObject())
+    if (const auto record = controls.dnsServersTableController.selectedObject())
         copyStringToPboard(record->dnsServer());
 }
 
 void ClientConfigurator::copyDomain(Sender)
 {
-    if (const auto record = outlets.domainsTableController.selectedObject())
+    if (const auto record = controls.domainsTableController.selectedObject())
         copyStringToPboard(record->domain());
 }
 

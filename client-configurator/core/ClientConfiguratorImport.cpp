@@ -50,7 +50,7 @@ bool ClientConfigurator::loadFromString(const std::string &text)
         alertError(kWrongID);
         return false;
     }
-    auto &o = outlets;
+    auto &o = controls;
     setSharedSecretValue(configuration->sharedSecret);
     o.ipAddressServer.setStringValue(configuration->ipPublicAddress);
 

@@ -8,7 +8,7 @@ namespace pellory {
 std::optional<vpn::ConnectionSettings>
 ClientConfigurator::selectedConnection(std::string &problem) const
 {
-    const auto record = outlets.usersTableController.selectedObject();
+    const auto record = controls.usersTableController.selectedObject();
     if (!m_imported || !record) {
         problem = "Import a configuration and select an account first.";
         return std::nullopt;
@@ -16,7 +16,7 @@ ClientConfigurator::selectedConnection(std::string &problem) const
     // The server and the account as the window holds them, as for the connection
     // document: an address typed in, or an edited password, counts.
     auto configuration = *m_imported;
-    configuration.ipPublicAddress = outlets.ipAddressServer.stringValue();
+    configuration.ipPublicAddress = controls.ipAddressServer.stringValue();
     return vpn::ConnectionSettings::of(configuration, {record->user(), record->password()},
                                        problem);
 }

@@ -15,7 +15,7 @@ ClientWindow::ClientWindow(ClientConfigurator &main, QWidget *parent)
     : QWidget(parent), m_main(main), m_ui(std::make_unique<Ui::ClientWindow>())
 {
     m_ui->setupUi(this);
-    bindOutlets();
+    bindControls();
     connectActions();
 }
 
@@ -28,9 +28,9 @@ void ClientWindow::closeEvent(QCloseEvent *event)
         QCoreApplication::quit();
 }
 
-void ClientWindow::bindOutlets()
+void ClientWindow::bindControls()
 {
-    auto &o = m_main.outlets;
+    auto &o = m_main.controls;
     auto &ui = *m_ui;
 
     bindWindow(o.windowConfigurator, this);

@@ -13,7 +13,7 @@ namespace pellory {
 class ClientConfigurator;
 
 /// The client configurator window, loaded from the "ClientWindow" form: it binds
-/// every widget to its holder in the controller's outlets and sends the widgets'
+/// every widget to its holder in the controller's controls and sends the widgets'
 /// actions to the controller. It holds no state of its own.
 class ClientWindow : public QWidget
 {
@@ -29,7 +29,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void bindOutlets();
+    void bindControls();
     void connectActions();
 
     ClientConfigurator &m_main;

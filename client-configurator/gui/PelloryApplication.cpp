@@ -9,19 +9,19 @@ PelloryApplication::PelloryApplication(ClientConfigurator &main, QObject *parent
 
 PelloryApplication::~PelloryApplication() = default;
 
-void PelloryApplication::awakeFromNib()
+void PelloryApplication::start()
 {
-    showWindowGonfigurator();
+    showWindow();
 }
 
-void PelloryApplication::showWindowGonfigurator(const void *)
+void PelloryApplication::showWindow(const void *)
 {
     if (!m_clientWindow) {
         m_clientWindow = std::make_unique<ClientWindow>(m_main);
         // The window's controls are bound now: the controller can start up.
-        m_main.awakeFromNib();
+        m_main.start();
     }
-    m_main.outlets.windowConfigurator.makeKeyAndOrderFront();
+    m_main.controls.windowConfigurator.makeKeyAndOrderFront();
 }
 
 void PelloryApplication::viewHelp(const void *sender)

@@ -18,9 +18,9 @@ public:
     explicit PelloryApplication(ClientConfigurator &main, QObject *parent = nullptr);
     ~PelloryApplication() override;
 
-    void awakeFromNib();
+    void start();
     /// Shows the window, or brings it forward when it already is; never a second one.
-    void showWindowGonfigurator(const void *sender = nullptr);
+    void showWindow(const void *sender = nullptr);
     void viewHelp(const void *sender = nullptr);
 
     ClientWindow *clientWindow() const

@@ -78,7 +78,7 @@ int main(int argc, char *argv[])
 
     // One window per user: a second start brings this one forward and ends.
     vpn::LocalSocketSingleInstance instance(vpn::singleInstanceKey("pellory"));
-    const auto claim = instance.claim([&application] { application.showWindowGonfigurator(); });
+    const auto claim = instance.claim([&application] { application.showWindow(); });
     if (claim == vpn::SingleInstance::Claim::Refused) {
         std::fprintf(stderr, "Pellory cannot start: %s.\n", instance.refusal().c_str());
         return 1;
@@ -88,7 +88,7 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    application.awakeFromNib();
+    application.start();
     alerts.setWindow(application.clientWindow());
     prompt.setWindow(application.clientWindow());
     panels.setWindow(application.clientWindow());

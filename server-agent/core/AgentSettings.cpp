@@ -96,7 +96,7 @@ bool AgentSettings::controlTextShouldEndEditing(vpn::Control *)
     return true;
 }
 
-void AgentSettings::windowWillClose()
+void AgentSettings::windowClosed()
 {
     storeInterval();
 }

@@ -29,7 +29,7 @@ public:
     /// address tick. Always accepts the text.
     bool controlTextShouldEndEditing(vpn::Control *control);
     /// The window closes: as when the interval field ends editing.
-    void windowWillClose();
+    void windowClosed();
 
     vpn::WindowHolder window;
     vpn::TextField timeIntervalTextField;

@@ -57,7 +57,7 @@ ServerAgent::ServerAgent(AgentServices services) : m_services(std::move(services
 
 ServerAgent::~ServerAgent() = default;
 
-void ServerAgent::awakeFromNib()
+void ServerAgent::start()
 {
     m_itemVpnActive = 1;
     statusItem.create();
@@ -168,7 +168,7 @@ void ServerAgent::addAppToLoginItems()
         m_services.loginItems->add("brisken", m_services.programPath);
 }
 
-void ServerAgent::applicationWillTerminate()
+void ServerAgent::quit()
 {
     addAppToLoginItems();
 }

@@ -24,7 +24,8 @@ double intervalFromText(const std::string *text);
 
 /// The server agent: the status item and its one-second tick, the active
 /// connections from the routing table and the server log, the public-address watch
-/// and its notice mail. Construction is its `init`; awakeFromNib() its start-up.
+/// and its notice mail. Construction sets up the state; start() shows the status item
+/// and starts the tick and the watch.
 class ServerAgent
 {
 public:
@@ -36,18 +37,17 @@ public:
     ServerAgent &operator=(const ServerAgent &) = delete;
 
     // Start-up, status tick, menu actions.
-    void awakeFromNib();
-    void applicationDidFinishLaunching() {}
+    void start();
     void setControlVPN();
     bool controlVPN() const;
     std::string resourcePathFile(const std::string &name) const;
-    void menuWillOpen();
+    void refreshConnections();
     void viewLog(Sender sender = nullptr);
     void viewHelp(Sender sender = nullptr);
     void showWindowSettings(Sender sender = nullptr);
     void goToSite();
     void addAppToLoginItems();
-    void applicationWillTerminate();
+    void quit();
 
     // Active connections.
     int32_t controlActiveUser() const;
@@ -116,7 +116,7 @@ public:
     /// they can.
     std::string mailSettingsProblem() const;
 
-    // Outlets.
+    // Controls.
     vpn::StatusItem statusItem;
     vpn::Menu activeUsersMenu;
     vpn::MenuItem ipPublic{"Public IP"};

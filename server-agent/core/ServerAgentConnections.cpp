@@ -54,7 +54,7 @@ std::string ServerAgent::logProblem(bool connectionsActive) const
         .readProblem(connectionsActive, m_services.groupName);
 }
 
-void ServerAgent::menuWillOpen()
+void ServerAgent::refreshConnections()
 {
     activeUsersMenu.removeAllItems();
     std::vector<std::string> lines = activeConnectionLines();

@@ -32,7 +32,7 @@ AgentTray::AgentTray(ServerAgent &agent, QObject *parent)
     menu.addAction(tr("Quit Brisken"), qApp, &QCoreApplication::quit);
 
     // The agent is the menu's delegate: every opening rebuilds the connections.
-    connect(&menu, &QMenu::aboutToShow, this, [this] { m_agent.menuWillOpen(); });
+    connect(&menu, &QMenu::aboutToShow, this, [this] { m_agent.refreshConnections(); });
     m_usersToken = agent.activeUsersMenu.addListener([this] { showConnections(); });
     m_ipToken = agent.ipPublic.addListener(
         [this] { m_ipPublic->setText(literalTitle(m_agent.ipPublic.title())); });

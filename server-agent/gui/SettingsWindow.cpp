@@ -60,7 +60,7 @@ SettingsWindow::~SettingsWindow()
 
 void SettingsWindow::closeEvent(QCloseEvent *event)
 {
-    m_controller.windowWillClose();
+    m_controller.windowClosed();
     QWidget::closeEvent(event);
 }
 

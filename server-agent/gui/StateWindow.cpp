@@ -38,7 +38,7 @@ StateWindow::StateWindow(ServerAgent &agent, QWidget *parent) : QWidget(parent),
         connect(button, &QPushButton::clicked, this, action);
         buttons->addWidget(button);
     };
-    addButton(tr("&Refresh Connections"), [this] { m_agent.menuWillOpen(); });
+    addButton(tr("&Refresh Connections"), [this] { m_agent.refreshConnections(); });
     addButton(tr("&Get Public Address"), [this] { m_agent.getPublicAddress(this); });
     addButton(tr("View &Log"), [this] { m_agent.viewLog(this); });
     addButton(tr("&Settings…"), [this] { m_agent.showWindowSettings(this); });

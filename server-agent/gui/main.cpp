@@ -64,8 +64,7 @@ int runTray(int argc, char **argv, const vpn::SystemPaths &paths)
         settingsWindow = std::make_unique<brisken::SettingsWindow>(controller);
     };
     brisken::AgentTray tray(agent);
-    agent.awakeFromNib();
-    agent.applicationDidFinishLaunching();
+    agent.start();
     tray.show();
 
     // Without a tray the agent shows itself in windows instead.
@@ -75,7 +74,7 @@ int runTray(int argc, char **argv, const vpn::SystemPaths &paths)
         stateWindow->show();
         agent.showWindowSettings();
         agent.setControlVPN();
-        agent.menuWillOpen();
+        agent.refreshConnections();
     }
 
     // --screenshot FILE: pictures of the windows once the first ticks have run.
@@ -106,7 +105,7 @@ int runTray(int argc, char **argv, const vpn::SystemPaths &paths)
     };
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit,
-                     [&agent] { agent.applicationWillTerminate(); });
+                     [&agent] { agent.quit(); });
     const int status = app.exec();
     // Windows go before the holders they are bound to.
     stateWindow.reset();

@@ -64,10 +64,10 @@ double startSeconds(const fs::path &root)
     const auto start = Clock::now();
     tarnwick::ServerConfigurator main(services);
     tarnwick::TarnwickApplication menu(main);
-    menu.awakeFromNib();
+    menu.start();
     QApplication::processEvents();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (main.outlets.usersTableController.count() == 0)
+    if (main.controls.usersTableController.count() == 0)
         std::fprintf(stderr, "no accounts were read\n");
     return seconds;
 }
@@ -101,7 +101,7 @@ double exportSeconds(const fs::path &root, bool each)
     services.defaults = &defaults;
     services.panels = &panels;
     tarnwick::ServerConfigurator main(services);
-    main.awakeFromNib();
+    main.start();
     main.setStringValueID("benchmark-id");
     const auto start = Clock::now();
     if (each)

@@ -28,7 +28,7 @@ constexpr int kMaxGeneratedSecret = 1024;
 std::vector<std::string> dnsServers(const ServerConfigurator &main)
 {
     std::vector<std::string> result;
-    for (const auto &record : main.outlets.dnsServersTableController.arrangedObjects())
+    for (const auto &record : main.controls.dnsServersTableController.arrangedObjects())
         result.push_back(record->dnsServer());
     return result;
 }
@@ -36,7 +36,7 @@ std::vector<std::string> dnsServers(const ServerConfigurator &main)
 std::vector<std::string> domains(const ServerConfigurator &main)
 {
     std::vector<std::string> result;
-    for (const auto &record : main.outlets.domainsTableController.arrangedObjects())
+    for (const auto &record : main.controls.domainsTableController.arrangedObjects())
         result.push_back(record->domain());
     return result;
 }
@@ -69,21 +69,21 @@ std::optional<bool> onOffValue(CommandArguments &arguments, const std::string &n
 bool revealSecrets(CommandSession &session)
 {
     auto &main = session.main();
-    main.outlets.showPassword.setState(vpn::CheckBox::On);
+    main.controls.showPassword.setState(vpn::CheckBox::On);
     main.showPassword();
-    if (!main.outlets.showPassword.isOn()) {
+    if (!main.controls.showPassword.isOn()) {
         session.err() << "The passwords and the shared secret are shown to an administrator only. "
                       << session.rightsRefusal() << '\n';
         return false;
     }
-    main.outlets.showSharedSecret.setState(vpn::CheckBox::On);
+    main.controls.showSharedSecret.setState(vpn::CheckBox::On);
     main.procShowSharedSecret();
     return true;
 }
 
 void printSettings(ServerConfigurator &main, std::ostream &out)
 {
-    const auto &o = main.outlets;
+    const auto &o = main.controls;
     const bool passwordsShown = !o.tableColumnPasswordText.isHidden();
     out << "L2TP: " << onOff(o.Enable_L2TP.isOn()) << '\n'
         << "L2TP range: " << plain(o.Start_ip_L2TP.stringValue()) << ' '
@@ -105,7 +105,7 @@ void printSettings(ServerConfigurator &main, std::ostream &out)
 
 void printSettingsJson(ServerConfigurator &main, std::ostream &out)
 {
-    const auto &o = main.outlets;
+    const auto &o = main.controls;
     const bool passwordsShown = !o.tableColumnPasswordText.isHidden();
     out << "{\"l2tp\":{\"enabled\":" << json(o.Enable_L2TP.isOn())
         << ",\"range\":" << json({o.Start_ip_L2TP.stringValue(), o.End_ip_L2TP.stringValue()})
@@ -248,7 +248,7 @@ int setCommand(CommandArguments &arguments, const SessionSource &source)
     // A configuration that could not be read is refused by the save, which says why.
     session.startReadingServer();
 
-    auto &o = main.outlets;
+    auto &o = main.controls;
     if (l2tp)
         o.Enable_L2TP.setState(*l2tp ? vpn::CheckBox::On : vpn::CheckBox::Off);
     if (pptp)
@@ -328,7 +328,7 @@ int autoconfigCommand(CommandArguments &arguments, const SessionSource &source)
         return kFailure;
     auto &main = session.main();
     if (users)
-        main.outlets.countUsersAutoConfig.setStringValue(*users);
+        main.controls.countUsersAutoConfig.setStringValue(*users);
     // The window's action, its look-ups run at once; its messages are the result.
     session.alerts().sendSuccessTo(&session.out());
     main.autoConfig();
@@ -344,8 +344,8 @@ int addressesCommand(CommandArguments &arguments, const SessionSource &source)
     auto &main = session.main();
     main.getLocalAddress();
     main.getPublicAddress();
-    session.out() << plain(main.outlets.showIpLocalAddress.stringValue()) << '\n'
-                  << plain(main.outlets.showIpPublicAddress.stringValue()) << '\n';
+    session.out() << plain(main.controls.showIpLocalAddress.stringValue()) << '\n'
+                  << plain(main.controls.showIpPublicAddress.stringValue()) << '\n';
     return kSuccess;
 }
 

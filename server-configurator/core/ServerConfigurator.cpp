@@ -7,8 +7,6 @@
 
 namespace tarnwick {
 
-int countUsersNum = 0;
-
 namespace {
 
 // Default of every length and count the configurator keeps in its user defaults.
@@ -28,14 +26,14 @@ ServerConfigurator::ServerConfigurator(ConfiguratorServices services)
     if (std::filesystem::exists(dravik))
         m_pathFileDravik = dravik;
 
-    setCodeCripto("Qm7TzR2xLp9WbN4kHs6D");
+    setIdFileKey("Qm7TzR2xLp9WbN4kHs6D");
 
     if (m_services.privileges && m_services.privileges->createAuthorization())
         setAuthorizationRef(m_services.privileges);
 
-    outlets.usersTableController.setFactory([this] { return newUsersRecord(); });
-    vpn::linkFields(m_sharedSecretValue, outlets.Shared_Secret, outlets.Shared_SecretSec);
-    vpn::linkFields(m_stringValueID, outlets.stringTextID, outlets.stringTextSecID);
+    controls.usersTableController.setFactory([this] { return newUsersRecord(); });
+    vpn::linkFields(m_sharedSecretValue, controls.Shared_Secret, controls.Shared_SecretSec);
+    vpn::linkFields(m_stringValueID, controls.stringTextID, controls.stringTextSecID);
 }
 
 ServerConfigurator::~ServerConfigurator() = default;
@@ -52,7 +50,7 @@ std::string ServerConfigurator::helperDir() const
 
 std::shared_ptr<vpn::Users> ServerConfigurator::newUsersRecord() const
 {
-    const std::string name = "User" + std::to_string(countUsersNum + 1);
+    const std::string name = "User" + std::to_string(m_accountsAtLastChange + 1);
     int length = 0;
     if (m_services.defaults) {
         if (auto stored = m_services.defaults->stringForKey("lengthPassword"))
@@ -71,7 +69,7 @@ void ServerConfigurator::loadLengthDefault(const char *key, vpn::TextField &fiel
     }
 }
 
-void ServerConfigurator::awakeFromNib()
+void ServerConfigurator::start()
 {
     getPublicAddressTimer();
     getLocalAddressTimer();
@@ -81,13 +79,13 @@ void ServerConfigurator::awakeFromNib()
 
     setStatusMenuVpnOn(true);
     setStatusMenuVpnOff(true);
-    outlets.runVpnButton.setEnabled(true);
+    controls.runVpnButton.setEnabled(true);
 
-    outlets.autoConfigNotice.setHidden(true);
-    if (outlets.countUsersAutoConfig.stringValue().empty())
-        outlets.countUsersAutoConfig.setStringValue("10");
+    controls.autoConfigNotice.setHidden(true);
+    if (controls.countUsersAutoConfig.stringValue().empty())
+        controls.countUsersAutoConfig.setStringValue("10");
 
-    outlets.readProblem.setHidden(true);
+    controls.readProblem.setHidden(true);
     readParamSys();
     // The shared folder is made with the rights the read was given; when they were
     // refused, asking again right away would only repeat the question. Storing the
@@ -110,16 +108,16 @@ void ServerConfigurator::loadSavedSettings()
     privateWorkingFolder();
     readIDVpnFromFile();
 
-    loadLengthDefault("lengthID", outlets.lengthID);
+    loadLengthDefault("lengthID", controls.lengthID);
 
     const bool showID = m_services.defaults->boolForKey("showID");
-    outlets.stringTextID.setHidden(!showID);
-    outlets.stringTextSecID.setHidden(showID);
-    outlets.showID.setState(showID ? vpn::CheckBox::On : vpn::CheckBox::Off);
+    controls.stringTextID.setHidden(!showID);
+    controls.stringTextSecID.setHidden(showID);
+    controls.showID.setState(showID ? vpn::CheckBox::On : vpn::CheckBox::Off);
 
-    loadLengthDefault("countUsersCreate", outlets.countUsersCreate);
-    loadLengthDefault("lengthPassword", outlets.lengthPassword);
-    loadLengthDefault("lengthSharedSecret", outlets.lengthGenSharedSecret);
+    loadLengthDefault("countUsersCreate", controls.countUsersCreate);
+    loadLengthDefault("lengthPassword", controls.lengthPassword);
+    loadLengthDefault("lengthSharedSecret", controls.lengthGenSharedSecret);
 
     procHidePassword();
     procHideSharedSecret();
@@ -130,9 +128,9 @@ void ServerConfigurator::readParam(Sender)
     readParamSys();
 }
 
-void ServerConfigurator::showWindowGonfigurator(Sender)
+void ServerConfigurator::showWindow(Sender)
 {
-    outlets.windowConfigurator.makeKeyAndOrderFront();
+    controls.windowConfigurator.makeKeyAndOrderFront();
 }
 
 } // namespace tarnwick

@@ -17,18 +17,14 @@
 
 namespace tarnwick {
 
-/// Number of accounts in the list when the list last added or removed a record;
-/// a new account is named after it ("User" + (countUsersNum + 1)).
-extern int countUsersNum;
-
 /// Whatever sent an action: a widget, a menu item, a test. Unused by the logic.
 using Sender = const void *;
 
 /// The server configurator's main controller: it owns all of the configurator's
 /// state, and its actions are what the window's controls call.
 ///
-/// Construction is the configurator's `init`; awakeFromNib() is its start-up, run
-/// once the window's controls are bound to `outlets`.
+/// Construction only sets up the state; start() reads the stored settings and the
+/// server, once the window (or the command line) is bound to `controls`.
 class ServerConfigurator
 {
 public:
@@ -37,15 +33,15 @@ public:
     ServerConfigurator &operator=(const ServerConfigurator &) = delete;
     ~ServerConfigurator();
 
-    ServerConfiguratorControls outlets;
+    ServerConfiguratorControls controls;
 
     // Start-up and the window.
-    void awakeFromNib();
+    void start();
     /// The part of the start-up that needs no administrator rights: the stored ID,
     /// the remembered lengths and counts, and the masked secrets.
     void loadSavedSettings();
     void readParam(Sender sender = nullptr);
-    void showWindowGonfigurator(Sender sender = nullptr);
+    void showWindow(Sender sender = nullptr);
 
     // Properties.
     bool statusMenuVpnOn() const { return m_statusMenuVpnOn.value(); }
@@ -60,8 +56,8 @@ public:
     void setIpPublicAddress(const std::string &value) { m_ipPublicAddress.setValue(value); }
     std::string ipLocalAddress() const { return m_ipLocalAddress.value(); }
     void setIpLocalAddress(const std::string &value) { m_ipLocalAddress.setValue(value); }
-    std::string codeCripto() const { return m_codeCripto; }
-    void setCodeCripto(const std::string &value) { m_codeCripto = value; }
+    std::string idFileKey() const { return m_idFileKey; }
+    void setIdFileKey(const std::string &value) { m_idFileKey = value; }
     vpn::PrivilegedExecutor *authorizationRef() const { return m_authorizationRef; }
     void setAuthorizationRef(vpn::PrivilegedExecutor *ref) { m_authorizationRef = ref; }
     const std::string &pathFileDravik() const { return m_pathFileDravik; }
@@ -232,7 +228,7 @@ public:
     void procShowSharedSecret();
     void procHideSharedSecret();
 
-    /// Holders the window follows besides the outlets.
+    /// Holders the window follows besides the controls.
     vpn::Property<std::string> &sharedSecretProperty() { return m_sharedSecretValue; }
     vpn::Property<std::string> &stringValueIDProperty() { return m_stringValueID; }
     vpn::Property<bool> &statusMenuVpnOnProperty() { return m_statusMenuVpnOn; }
@@ -278,7 +274,10 @@ private:
     ConfiguratorServices m_services;
     std::unique_ptr<vpn::ProcessList> m_ownProcesses;
 
-    std::string m_codeCripto;
+    std::string m_idFileKey;
+    /// Number of accounts in the list when the list last added or removed a record;
+    /// a new account is named after it ("User" + (m_accountsAtLastChange + 1)).
+    int m_accountsAtLastChange = 0;
     vpn::PrivilegedExecutor *m_authorizationRef = nullptr;
     std::string m_pathFileDravik;
     bool m_timerControlVPNScheduled = false;

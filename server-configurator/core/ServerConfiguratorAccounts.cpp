@@ -10,43 +10,43 @@ namespace tarnwick {
 
 void ServerConfigurator::addUsers(Sender)
 {
-    m_services.defaults->setString("lengthPassword", outlets.lengthPassword.stringValue());
-    countUsersNum = static_cast<int>(outlets.usersTableController.count());
-    outlets.usersTableController.add();
+    m_services.defaults->setString("lengthPassword", controls.lengthPassword.stringValue());
+    m_accountsAtLastChange = static_cast<int>(controls.usersTableController.count());
+    controls.usersTableController.add();
 }
 
 void ServerConfigurator::removeUsers(Sender)
 {
-    countUsersNum = static_cast<int>(outlets.usersTableController.count());
-    outlets.usersTableController.remove();
+    m_accountsAtLastChange = static_cast<int>(controls.usersTableController.count());
+    controls.usersTableController.remove();
 }
 
 void ServerConfigurator::createUsersCount(Sender)
 {
-    createUsersCountProc(outlets.countUsersCreate.intValue());
+    createUsersCountProc(controls.countUsersCreate.intValue());
 }
 
 void ServerConfigurator::createUsersCountProc(int count)
 {
-    int k = static_cast<int>(outlets.usersTableController.count());
+    int k = static_cast<int>(controls.usersTableController.count());
     for (int i = 0; i < count; ++i) {
-        auto record = outlets.usersTableController.newObject();
+        auto record = controls.usersTableController.newObject();
         record->setUser("User" + std::to_string(k + 1));
-        record->setPassword(KYSysInfo().genPassword(outlets.lengthPassword.intValue()));
-        outlets.usersTableController.addObject(record);
+        record->setPassword(KYSysInfo().genPassword(controls.lengthPassword.intValue()));
+        controls.usersTableController.addObject(record);
         ++k;
     }
 }
 
 void ServerConfigurator::changeCreateUsersCount(Sender)
 {
-    m_services.defaults->setString("countUsersCreate", outlets.countUsersCreate.stringValue());
+    m_services.defaults->setString("countUsersCreate", controls.countUsersCreate.stringValue());
 }
 
 void ServerConfigurator::deleteAllUsers(Sender)
 {
     if (checkAuthorization())
-        outlets.usersTableController.removeAll();
+        controls.usersTableController.removeAll();
 }
 
 } // namespace tarnwick
@@ -65,7 +65,7 @@ std::string chapSecretsLine(const std::string &user, const std::string &password
 vpn::PlistValue ServerConfigurator::userArrayControllerToArray() const
 {
     vpn::PlistValue::Array accounts;
-    for (const auto &record : outlets.usersTableController.arrangedObjects()) {
+    for (const auto &record : controls.usersTableController.arrangedObjects()) {
         if (record->user().empty() || record->password().empty())
             continue;
         accounts.emplace_back(vpn::PlistValue::Dictionary{{"User", record->user()},
@@ -77,7 +77,7 @@ vpn::PlistValue ServerConfigurator::userArrayControllerToArray() const
 std::string ServerConfigurator::userArrayControllerToString() const
 {
     std::string text;
-    for (const auto &record : outlets.usersTableController.arrangedObjects()) {
+    for (const auto &record : controls.usersTableController.arrangedObjects()) {
         if (!record->user().empty() && !record->password().empty())
             text += chapSecretsLine(record->user(), record->password());
     }
@@ -118,7 +118,7 @@ std::string ServerConfigurator::accountProblem(const std::string &user, const st
 std::string ServerConfigurator::refusedAccounts() const
 {
     std::string problems;
-    for (const auto &record : outlets.usersTableController.arrangedObjects()) {
+    for (const auto &record : controls.usersTableController.arrangedObjects()) {
         if (record->user().empty() || record->password().empty())
             continue;
         if (auto problem = accountProblem(record->user(), record->password()); !problem.empty())

@@ -16,24 +16,24 @@ constexpr double kAccountColumnsWidth = 534;
 
 void ServerConfigurator::showPassword(Sender)
 {
-    if (!outlets.showPassword.isOn()) {
+    if (!controls.showPassword.isOn()) {
         procHidePassword();
     } else if (checkAuthorization()) {
         procShowPassword();
     } else {
-        outlets.showPassword.setState(vpn::CheckBox::Off);
+        controls.showPassword.setState(vpn::CheckBox::Off);
         procHidePassword();
     }
 }
 
 void ServerConfigurator::showSharedSecret(Sender)
 {
-    if (!outlets.showSharedSecret.isOn()) {
+    if (!controls.showSharedSecret.isOn()) {
         procHideSharedSecret();
     } else if (checkAuthorization()) {
         procShowSharedSecret();
     } else {
-        outlets.showSharedSecret.setState(vpn::CheckBox::Off);
+        controls.showSharedSecret.setState(vpn::CheckBox::Off);
         procHideSharedSecret();
     }
 }
@@ -41,13 +41,13 @@ void ServerConfigurator::showSharedSecret(Sender)
 void ServerConfigurator::GenSharedSecret(Sender)
 {
     // While the server runs its secret cannot change, whatever asks.
-    if (!outlets.btGenSharedSecret.isEnabled())
+    if (!controls.btGenSharedSecret.isEnabled())
         return;
-    const int length = outlets.lengthGenSharedSecret.intValue();
+    const int length = controls.lengthGenSharedSecret.intValue();
     if (length <= 0 || length > kMaxSecretLength) {
         alertError("No shared secret was generated.",
                    "The length must be a number from 1 to " + std::to_string(kMaxSecretLength) +
-                       "; \"" + outlets.lengthGenSharedSecret.stringValue() +
+                       "; \"" + controls.lengthGenSharedSecret.stringValue() +
                        "\" is not. The shared secret was left as it was.");
         return;
     }
@@ -56,45 +56,45 @@ void ServerConfigurator::GenSharedSecret(Sender)
 
 void ServerConfigurator::changeLengthPassword(Sender)
 {
-    m_services.defaults->setString("lengthPassword", outlets.lengthPassword.stringValue());
+    m_services.defaults->setString("lengthPassword", controls.lengthPassword.stringValue());
 }
 
 void ServerConfigurator::changeLengthSharedSecret(Sender)
 {
     m_services.defaults->setString("lengthSharedSecret",
-                                   outlets.lengthGenSharedSecret.stringValue());
+                                   controls.lengthGenSharedSecret.stringValue());
 }
 
 void ServerConfigurator::procShowPassword()
 {
-    outlets.tableColumnPasswordText.setHidden(false);
-    outlets.tableColumnPasswordSecText.setHidden(true);
-    outlets.tableColumnPasswordSecText.setWidth(0);
-    outlets.tableColumnUser.setWidth(kUserColumnWidth);
-    outlets.tableColumnPasswordText.setWidth(kAccountColumnsWidth -
-                                             outlets.tableColumnUser.width());
+    controls.tableColumnPasswordText.setHidden(false);
+    controls.tableColumnPasswordSecText.setHidden(true);
+    controls.tableColumnPasswordSecText.setWidth(0);
+    controls.tableColumnUser.setWidth(kUserColumnWidth);
+    controls.tableColumnPasswordText.setWidth(kAccountColumnsWidth -
+                                             controls.tableColumnUser.width());
 }
 
 void ServerConfigurator::procHidePassword()
 {
-    outlets.tableColumnPasswordText.setHidden(true);
-    outlets.tableColumnPasswordSecText.setHidden(false);
-    outlets.tableColumnPasswordText.setWidth(0);
-    outlets.tableColumnUser.setWidth(kUserColumnWidth);
-    outlets.tableColumnPasswordSecText.setWidth(kAccountColumnsWidth -
-                                                outlets.tableColumnUser.width());
+    controls.tableColumnPasswordText.setHidden(true);
+    controls.tableColumnPasswordSecText.setHidden(false);
+    controls.tableColumnPasswordText.setWidth(0);
+    controls.tableColumnUser.setWidth(kUserColumnWidth);
+    controls.tableColumnPasswordSecText.setWidth(kAccountColumnsWidth -
+                                                controls.tableColumnUser.width());
 }
 
 void ServerConfigurator::procShowSharedSecret()
 {
-    outlets.Shared_SecretSec.setHidden(true);
-    outlets.Shared_Secret.setHidden(false);
+    controls.Shared_SecretSec.setHidden(true);
+    controls.Shared_Secret.setHidden(false);
 }
 
 void ServerConfigurator::procHideSharedSecret()
 {
-    outlets.Shared_SecretSec.setHidden(false);
-    outlets.Shared_Secret.setHidden(true);
+    controls.Shared_SecretSec.setHidden(false);
+    controls.Shared_Secret.setHidden(true);
 }
 
 } // namespace tarnwick

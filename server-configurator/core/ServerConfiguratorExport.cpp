@@ -139,7 +139,7 @@ ServerConfigurator::clientProfileForSelectedUser(vpn::ProfileFormat format, std:
 
 std::optional<PlistValue> ServerConfigurator::selectedInstalledAccount(const PlistValue &accounts)
 {
-    const int row = outlets.usersTableController.selectionIndex();
+    const int row = controls.usersTableController.selectionIndex();
     const auto *list = accounts.asArray();
     // The table's row stands for the installed account at the same place; with no
     // row, or a row the installed list does not reach, there is nothing to export.

@@ -18,9 +18,9 @@ constexpr const char *kIDFile = "/Users/Shared/.vpn/.idvpn";
 
 void ServerConfigurator::genID(Sender)
 {
-    setStringValueID(KYSysInfo().genPassword(outlets.lengthID.intValue()));
+    setStringValueID(KYSysInfo().genPassword(controls.lengthID.intValue()));
     saveID();
-    m_services.defaults->setString("lengthID", outlets.lengthID.stringValue());
+    m_services.defaults->setString("lengthID", controls.lengthID.stringValue());
 }
 
 void ServerConfigurator::changeStringValueID(Sender)
@@ -29,7 +29,7 @@ void ServerConfigurator::changeStringValueID(Sender)
     // ID): an ID already stored is not written again.
     if (stringValueID() != m_storedID)
         saveID();
-    m_services.defaults->setString("lengthID", outlets.lengthID.stringValue());
+    m_services.defaults->setString("lengthID", controls.lengthID.stringValue());
 }
 
 void ServerConfigurator::saveID()
@@ -37,7 +37,7 @@ void ServerConfigurator::saveID()
     const auto archive = vpn::KeyedArchiver::archivedDataWithRootObject(stringValueID());
     if (!archive)
         return;
-    const auto cipher = vpn::AesCipher(*archive).AES256EncryptWithKey(codeCripto());
+    const auto cipher = vpn::AesCipher(*archive).AES256EncryptWithKey(idFileKey());
     if (!cipher)
         return;
     // The helper makes the shared folder if needed and writes the file root's and
@@ -65,7 +65,7 @@ void ServerConfigurator::readIDVpnFromFile()
 void ServerConfigurator::setIDFromFileBytes(const std::string &bytes)
 {
     std::string id;
-    if (auto plain = vpn::AesCipher(bytes).AES256DecryptWithKey(codeCripto())) {
+    if (auto plain = vpn::AesCipher(bytes).AES256DecryptWithKey(idFileKey())) {
         if (auto root = vpn::KeyedUnarchiver::unarchiveObjectWithData(*plain)) {
             if (const std::string *text = root->asString())
                 id = *text;
@@ -77,7 +77,7 @@ void ServerConfigurator::setIDFromFileBytes(const std::string &bytes)
 
 void ServerConfigurator::changeShowID(Sender)
 {
-    auto &o = outlets;
+    auto &o = controls;
     if (!o.showID.isOn()) {
         o.stringTextID.setHidden(true);
         o.stringTextSecID.setHidden(false);
@@ -93,7 +93,7 @@ void ServerConfigurator::changeShowID(Sender)
 
 void ServerConfigurator::copyID(Sender)
 {
-    if (!outlets.showID.isOn() && !checkAuthorization())
+    if (!controls.showID.isOn() && !checkAuthorization())
         return;
     if (m_services.pasteboard)
         m_services.pasteboard->setString(stringValueID(), true);

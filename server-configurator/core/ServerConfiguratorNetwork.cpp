@@ -69,7 +69,7 @@ void ServerConfigurator::getLocalAddressTimer()
 void ServerConfigurator::showPublicAddress(const std::string &address)
 {
     setIpPublicAddress(address);
-    outlets.showIpPublicAddress.setStringValue(kPublicLabel + address);
+    controls.showIpPublicAddress.setStringValue(kPublicLabel + address);
 }
 
 void ServerConfigurator::getPublicAddress()
@@ -84,7 +84,7 @@ void ServerConfigurator::getPublicAddress()
 void ServerConfigurator::getLocalAddress()
 {
     setIpLocalAddress(PortMapper::localAddress(m_services.interfaces).value_or(std::string()));
-    outlets.showIpLocalAddress.setStringValue(kLocalLabel + ipLocalAddress());
+    controls.showIpLocalAddress.setStringValue(kLocalLabel + ipLocalAddress());
 }
 
 void ServerConfigurator::autoConfig(Sender)
@@ -93,9 +93,9 @@ void ServerConfigurator::autoConfig(Sender)
     if (m_autoConfigRunning)
         return;
     m_autoConfigRunning = true;
-    outlets.btAutoConfig.setEnabled(false);
-    outlets.autoConfigNotice.setStringValue(kWaitNotice);
-    outlets.autoConfigNotice.setHidden(false);
+    controls.btAutoConfig.setEnabled(false);
+    controls.autoConfigNotice.setStringValue(kWaitNotice);
+    controls.autoConfigNotice.setHidden(false);
 
     struct Findings
     {
@@ -115,9 +115,9 @@ void ServerConfigurator::autoConfig(Sender)
         },
         [this, findings] {
             finishAutoConfig(findings->connection, findings->dnsServers, findings->publicAddress);
-            outlets.autoConfigNotice.setHidden(true);
-            outlets.autoConfigNotice.setStringValue({});
-            outlets.btAutoConfig.setEnabled(true);
+            controls.autoConfigNotice.setHidden(true);
+            controls.autoConfigNotice.setStringValue({});
+            controls.btAutoConfig.setEnabled(true);
             m_autoConfigRunning = false;
         });
 }
@@ -150,7 +150,7 @@ void ServerConfigurator::finishAutoConfig(std::int32_t connection,
                                           const std::vector<std::string> &dnsServers,
                                           const std::string &publicAddress)
 {
-    auto &o = outlets;
+    auto &o = controls;
     if (connection != 0) {
         alertError(kNoConnection);
         return;

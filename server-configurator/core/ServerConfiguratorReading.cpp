@@ -47,11 +47,11 @@ void ServerConfigurator::readParamSys()
     if (!getSysFile()) {
         // The window keeps what it showed, and says that it is not the server's.
         if (!m_installedConfigurationRead) {
-            outlets.readProblem.setStringValue(
+            controls.readProblem.setStringValue(
                 "The VPN server's settings could not be read: " + m_privilegeProblem +
                 " The window does not show the server's configuration. Press Re-read to try "
                 "again.");
-            outlets.readProblem.setHidden(false);
+            controls.readProblem.setHidden(false);
         } else if (m_services.alerts) {
             m_services.alerts->alertError("The VPN server's settings could not be read again.",
                                           m_privilegeProblem);
@@ -59,8 +59,8 @@ void ServerConfigurator::readParamSys()
         return;
     }
     m_installedConfigurationRead = true;
-    outlets.readProblem.setHidden(true);
-    outlets.readProblem.setStringValue({});
+    controls.readProblem.setHidden(true);
+    controls.readProblem.setStringValue({});
 
     const auto file = [this](const char *field) -> const std::string * {
         const auto found = m_serverFiles.find(field);
@@ -90,7 +90,7 @@ void ServerConfigurator::readParamSys()
     if (const std::string *id = file("id"); id && m_storedID.empty())
         setIDFromFileBytes(*id);
 
-    auto &o = outlets;
+    auto &o = controls;
     if (settings) {
         readPool(*settings, "com.apple.ppp.l2tp", o.Start_ip_L2TP, o.End_ip_L2TP);
         readPool(*settings, "com.apple.ppp.pptp", o.Start_ip_PPTP, o.End_ip_PPTP);

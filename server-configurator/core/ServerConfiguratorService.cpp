@@ -18,7 +18,7 @@ bool ServerConfigurator::controlVPN() const
 void ServerConfigurator::setControlVPN()
 {
     const bool running = controlVPN();
-    auto &o = outlets;
+    auto &o = controls;
     o.runVpnButton.setSelectedSegment(running ? 0 : 1);
     statusItem.setTitle(running ? "VPN ON" : "VPN OFF", running ? "black" : "gray");
     // Seen without a tray too.
@@ -46,7 +46,7 @@ void ServerConfigurator::btChangeStatusVPN(Sender)
 
 void ServerConfigurator::changeStatusVPN()
 {
-    const int segment = outlets.runVpnButton.selectedSegment();
+    const int segment = controls.runVpnButton.selectedSegment();
     const bool start = segment == 0;
     if (start == controlVPN())
         return;
@@ -60,13 +60,13 @@ void ServerConfigurator::changeStatusVPN()
 
 void ServerConfigurator::menuStartVPN(Sender)
 {
-    outlets.runVpnButton.setSelectedSegment(0);
+    controls.runVpnButton.setSelectedSegment(0);
     changeStatusVPN();
 }
 
 void ServerConfigurator::menuStopVPN(Sender)
 {
-    outlets.runVpnButton.setSelectedSegment(1);
+    controls.runVpnButton.setSelectedSegment(1);
     changeStatusVPN();
 }
 
@@ -86,7 +86,7 @@ void ServerConfigurator::setStartVPNatStart()
     if (!readable)
         return;
     const bool present = text.find(kStartAtBootSetting) != std::string::npos;
-    const bool wanted = outlets.StartVPNatStart.isOn();
+    const bool wanted = controls.StartVPNatStart.isOn();
     if (present == wanted)
         return;
     if (!runPrivileged({"start-at-boot", wanted ? "on" : "off"}))

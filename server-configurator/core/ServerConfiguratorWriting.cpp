@@ -31,7 +31,7 @@ PlistValue serverDictionary()
 PlistValue ServerConfigurator::remoteAccessDictionary(const std::vector<std::string> &dnsServers,
                                                       const std::vector<std::string> &domains) const
 {
-    const auto &o = outlets;
+    const auto &o = controls;
     const PlistValue dns = PlistValue::Dictionary{{"OfferedServerAddresses", textArray(dnsServers)},
                                                   {"OfferedSearchDomains", textArray(domains)}};
     const PlistValue authenticators = textArray({"MSCHAP2"});
@@ -106,8 +106,8 @@ bool ServerConfigurator::confirmAddressPools()
             problems += std::string(service) + ": \"" + start.stringValue() + "\" to \"" +
                         end.stringValue() + "\"\n";
     };
-    check(outlets.Enable_L2TP.isOn(), "L2TP", outlets.Start_ip_L2TP, outlets.End_ip_L2TP);
-    check(outlets.Enable_PPTP.isOn(), "PPTP", outlets.Start_ip_PPTP, outlets.End_ip_PPTP);
+    check(controls.Enable_L2TP.isOn(), "L2TP", controls.Start_ip_L2TP, controls.End_ip_L2TP);
+    check(controls.Enable_PPTP.isOn(), "PPTP", controls.Start_ip_PPTP, controls.End_ip_PPTP);
     if (!problems.empty() &&
         !(m_services.alerts &&
           m_services.alerts->confirm(
@@ -118,7 +118,7 @@ bool ServerConfigurator::confirmAddressPools()
     // Clients use what the server offers as their resolvers: a text that is no
     // address leaves them without names.
     std::string badServers;
-    for (const auto &record : outlets.dnsServersTableController.arrangedObjects()) {
+    for (const auto &record : controls.dnsServersTableController.arrangedObjects()) {
         in6_addr any{};
         const std::string &text = record->dnsServer();
         if (!text.empty() && ::inet_pton(AF_INET, text.c_str(), &any) != 1 &&
@@ -134,7 +134,7 @@ bool ServerConfigurator::confirmAddressPools()
 
     // Accounts without a name or a password cannot go into the server's files.
     std::string leftOut;
-    for (const auto &record : outlets.usersTableController.arrangedObjects()) {
+    for (const auto &record : controls.usersTableController.arrangedObjects()) {
         if (record->user().empty() || record->password().empty())
             leftOut +=
                 (record->user().empty() ? std::string("(no name)") : "\"" + record->user() + "\"") +
@@ -157,7 +157,7 @@ std::string ServerConfigurator::settingsTextProblems() const
                                             "hold (a control character, U+FFFE or U+FFFF, or "
                                             "bytes that are not UTF-8).\n";
     };
-    const auto &o = outlets;
+    const auto &o = controls;
     check("The first L2TP client address", o.Start_ip_L2TP.stringValue());
     check("The last L2TP client address", o.End_ip_L2TP.stringValue());
     check("The first PPTP client address", o.Start_ip_PPTP.stringValue());
@@ -175,7 +175,7 @@ bool ServerConfigurator::saveParam(Sender)
     // is written; the window keeps them for the administrator to mend.
     std::string secretProblem;
     // An L2TP server with an empty secret would take any client that knows its address.
-    if (outlets.Enable_L2TP.isOn() && sharedSecretValue().empty())
+    if (controls.Enable_L2TP.isOn() && sharedSecretValue().empty())
         secretProblem = "L2TP is on but the shared secret is empty. Type one or press Generate.\n";
     if (const std::string problem = refusedAccounts() + settingsTextProblems() + secretProblem;
         !problem.empty()) {
@@ -207,14 +207,14 @@ bool ServerConfigurator::saveParam(Sender)
         return false;
 
     std::vector<std::string> dnsServers;
-    auto &dnsTable = outlets.dnsServersTableController;
+    auto &dnsTable = controls.dnsServersTableController;
     for (size_t i = 0; i < dnsTable.count(); ++i) {
         dnsTable.setSelectionIndex(static_cast<int>(i));
         if (auto record = dnsTable.selectedObject(); record && !record->dnsServer().empty())
             dnsServers.push_back(record->dnsServer());
     }
     std::vector<std::string> domains;
-    auto &domainTable = outlets.domainsTableController;
+    auto &domainTable = controls.domainsTableController;
     for (size_t i = 0; i < domainTable.count(); ++i) {
         domainTable.setSelectionIndex(static_cast<int>(i));
         if (auto record = domainTable.selectedObject(); record && !record->domain().empty())
@@ -240,7 +240,7 @@ bool ServerConfigurator::saveParam(Sender)
     if (installed) {
         // The window now shows what the server has.
         m_installedConfigurationRead = true;
-        outlets.readProblem.setHidden(true);
+        controls.readProblem.setHidden(true);
     } else if (m_services.alerts) {
         m_services.alerts->alertError("The settings could not be installed.",
                                       (m_privilegeProblem.empty()

@@ -17,7 +17,7 @@ ServerWindow::ServerWindow(ServerConfigurator &main, QWidget *parent)
     : QWidget(parent), m_main(main), m_ui(std::make_unique<Ui::ServerWindow>())
 {
     m_ui->setupUi(this);
-    bindOutlets();
+    bindControls();
     connectActions();
 }
 
@@ -36,9 +36,9 @@ void ServerWindow::closeEvent(QCloseEvent *event)
     QCoreApplication::exit(0);
 }
 
-void ServerWindow::bindOutlets()
+void ServerWindow::bindControls()
 {
-    auto &o = m_main.outlets;
+    auto &o = m_main.controls;
     auto &ui = *m_ui;
 
     bindWindow(o.windowConfigurator, this);
@@ -96,7 +96,7 @@ void ServerWindow::bindOutlets()
 
 void ServerWindow::connectActions()
 {
-    auto &o = m_main.outlets;
+    auto &o = m_main.controls;
     auto &ui = *m_ui;
     auto &main = m_main;
 

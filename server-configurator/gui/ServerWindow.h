@@ -13,7 +13,7 @@ namespace tarnwick {
 class ServerConfigurator;
 
 /// The configurator window, loaded from the "ServerWindow" form: it binds every
-/// widget to its holder in the controller's outlets and sends the widgets' actions
+/// widget to its holder in the controller's controls and sends the widgets' actions
 /// to the controller. It holds no state of its own.
 class ServerWindow : public QWidget
 {
@@ -28,7 +28,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void bindOutlets();
+    void bindControls();
     void connectActions();
 
     ServerConfigurator &m_main;

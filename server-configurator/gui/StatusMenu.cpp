@@ -14,7 +14,7 @@ StatusMenu::StatusMenu(ServerConfigurator &main, QObject *parent)
       m_icon(std::make_unique<vpn::StatusTrayIcon>(main.statusItem))
 {
     m_show = m_menu->addAction(tr("Show Configurator…"), this,
-                               [&main] { main.showWindowGonfigurator(); });
+                               [&main] { main.showWindow(); });
     m_menu->addSeparator();
     m_start = m_menu->addAction(tr("Start VPN Server"), this, [&main] { main.menuStartVPN(); });
     m_stop = m_menu->addAction(tr("Stop VPN Server"), this, [&main] { main.menuStopVPN(); });
@@ -29,7 +29,7 @@ StatusMenu::StatusMenu(ServerConfigurator &main, QObject *parent)
     connect(m_icon.get(), &QSystemTrayIcon::activated, this,
             [&main](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)
-                    main.showWindowGonfigurator();
+                    main.showWindow();
             });
 }
 

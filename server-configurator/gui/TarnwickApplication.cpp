@@ -9,9 +9,9 @@ TarnwickApplication::TarnwickApplication(ServerConfigurator &main, QObject *pare
 
 TarnwickApplication::~TarnwickApplication() = default;
 
-void TarnwickApplication::awakeFromNib()
+void TarnwickApplication::start()
 {
-    showWindowGonfigurator();
+    showWindow();
 }
 
 ServerWindow *TarnwickApplication::createWindow()
@@ -21,16 +21,16 @@ ServerWindow *TarnwickApplication::createWindow()
     return m_serverWindow.get();
 }
 
-void TarnwickApplication::showWindowGonfigurator(const void *)
+void TarnwickApplication::showWindow(const void *)
 {
     const bool starting = !m_started;
     createWindow();
-    m_main.outlets.windowConfigurator.makeKeyAndOrderFront();
+    m_main.controls.windowConfigurator.makeKeyAndOrderFront();
     if (starting) {
         m_started = true;
         // The window's controls are bound and it is on screen: the controller can
         // start up, and its questions have a window to belong to.
-        m_main.awakeFromNib();
+        m_main.start();
     }
 }
 

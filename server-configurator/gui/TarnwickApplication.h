@@ -20,11 +20,11 @@ public:
 
     /// Opens the window, then starts the configurator up: whatever the start-up
     /// asks (the password for the first read) appears over the window.
-    void awakeFromNib();
+    void start();
     /// Creates the window, without showing it or starting anything; the program
     /// hands it to the services that put dialogs over it.
     ServerWindow *createWindow();
-    void showWindowGonfigurator(const void *sender = nullptr);
+    void showWindow(const void *sender = nullptr);
     void viewHelp(const void *sender = nullptr);
 
     ServerWindow *serverWindow() const

@@ -159,7 +159,7 @@ int main(int argc, char *argv[])
     alerts.setWindow(window);
     panels.setWindow(window);
     passwordPrompt.setWindow(window);
-    showWindow = [&application] { application.showWindowGonfigurator(); };
+    showWindow = [&application] { application.showWindow(); };
     // Long exports show how far they have come, over the window, which keeps painting.
     std::unique_ptr<QProgressDialog> progress;
     configurator.setProgressHandler([&progress, window](std::size_t done, std::size_t total) {
@@ -177,7 +177,7 @@ int main(int argc, char *argv[])
         progress->setValue(static_cast<int>(done));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
-    application.awakeFromNib();
+    application.start();
 
     if (parser.isSet(screenshotOption)) {
         const QString file = parser.value(screenshotOption);

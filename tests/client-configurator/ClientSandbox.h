@@ -29,7 +29,7 @@ struct ClientSandbox
     pellory::ClientConfigurator &start()
     {
         main = std::make_unique<pellory::ClientConfigurator>(services());
-        main->awakeFromNib();
+        main->start();
         return *main;
     }
 

@@ -34,7 +34,7 @@ protected:
         services.networkManager = &networkManager;
         client.main = std::make_unique<ClientConfigurator>(services);
         auto &main = *client.main;
-        main.awakeFromNib();
+        main.start();
         main.setStringValueID(kID);
         EXPECT_TRUE(main.loadFromString(encoded(sampleConfiguration(), kID)));
         return main;
@@ -48,7 +48,7 @@ protected:
 TEST_F(Profiles, TheWindowWritesTheSelectedAccountsProfileForItsOwnerOnly)
 {
     auto &main = imported();
-    main.outlets.usersTableController.setSelectionIndex(1);
+    main.controls.usersTableController.setSelectionIndex(1);
     const fs::path path = client.data.path() / "chosen.ps1";
     client.panels.saveAnswer = path.string();
     main.createProfile(vpn::ProfileFormat::PowerShell);
@@ -67,7 +67,7 @@ TEST_F(Profiles, TheWindowWritesTheSelectedAccountsProfileForItsOwnerOnly)
 TEST_F(Profiles, AnEditedPasswordIsTheOneTheProfileCarries)
 {
     auto &main = imported();
-    main.outlets.userPassword.setStringValue("edited in the window");
+    main.controls.userPassword.setStringValue("edited in the window");
     std::string problem;
     const auto text = main.profileText(vpn::ProfileFormat::ManualSettings, problem);
     ASSERT_TRUE(text) << problem;
@@ -113,7 +113,7 @@ TEST_F(Profiles, WithoutNetworkManagerTheKeyfileIsSavedAndThePackagesNamed)
     auto services = client.services();
     services.networkManager = &lacking;
     ClientConfigurator main(services);
-    main.awakeFromNib();
+    main.start();
     main.setStringValueID(kID);
     ASSERT_TRUE(main.loadFromString(encoded(sampleConfiguration(), kID)));
 

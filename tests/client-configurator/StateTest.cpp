@@ -18,7 +18,7 @@ TEST(ClientState, FirstStartHasNoIDAndMasksEverything)
 {
     ClientSandbox sandbox;
     auto &main = sandbox.start();
-    const auto &o = main.outlets;
+    const auto &o = main.controls;
     EXPECT_EQ(main.stringValueID(), "");
     EXPECT_FALSE(o.showID.isOn());
     EXPECT_TRUE(o.stringTextID.isHidden());
@@ -38,9 +38,9 @@ TEST(ClientState, TheIDAndItsVisibilitySurviveARestart)
 {
     ClientSandbox sandbox;
     auto &first = sandbox.start();
-    first.outlets.stringTextSecID.setStringValue("Pz8cVn1QyR5tGb6Jw2Ke");
+    first.controls.stringTextSecID.setStringValue("Pz8cVn1QyR5tGb6Jw2Ke");
     first.changeStringValueID();
-    first.outlets.showID.setState(1);
+    first.controls.showID.setState(1);
     first.changeShowID();
     EXPECT_TRUE(sandbox.alerts.errors.empty()); // no authorisation asked for
 
@@ -58,10 +58,10 @@ TEST(ClientState, TheIDAndItsVisibilitySurviveARestart)
 
     auto &second = sandbox.start();
     EXPECT_EQ(second.stringValueID(), "Pz8cVn1QyR5tGb6Jw2Ke");
-    EXPECT_EQ(second.outlets.stringTextID.stringValue(), "Pz8cVn1QyR5tGb6Jw2Ke");
-    EXPECT_TRUE(second.outlets.showID.isOn());
-    EXPECT_FALSE(second.outlets.stringTextID.isHidden());
-    EXPECT_TRUE(second.outlets.stringTextSecID.isHidden());
+    EXPECT_EQ(second.controls.stringTextID.stringValue(), "Pz8cVn1QyR5tGb6Jw2Ke");
+    EXPECT_TRUE(second.controls.showID.isOn());
+    EXPECT_FALSE(second.controls.stringTextID.isHidden());
+    EXPECT_TRUE(second.controls.stringTextSecID.isHidden());
 }
 
 TEST(ClientState, ClosingTheWindowSavesTheID)
@@ -97,7 +97,7 @@ TEST(ClientState, NoDataFolderMeansNoIDFileAndNoCrash)
     auto services = sandbox.services();
     services.applicationSupportDirectory.clear();
     ClientConfigurator main(services);
-    main.awakeFromNib();
+    main.start();
     main.setStringValueID("x");
     main.saveID();
     EXPECT_EQ(main.currentPathFileAppSupportDirectory("idvpnc"), "");
@@ -108,7 +108,7 @@ TEST(ClientState, ShowAndHideEachPair)
 {
     ClientSandbox sandbox;
     auto &main = sandbox.start();
-    auto &o = main.outlets;
+    auto &o = main.controls;
     struct Pair
     {
         const char *name;
@@ -143,7 +143,7 @@ TEST(ClientState, PasswordColumnsShare534PointsWith216ForTheUser)
 {
     ClientSandbox sandbox;
     auto &main = sandbox.start();
-    auto &o = main.outlets;
+    auto &o = main.controls;
     o.tableColumnUser.setWidth(300); // dragged by hand
     o.showPassword.setState(1);
     main.showPassword();
@@ -161,7 +161,7 @@ TEST(ClientState, AccountFieldsFollowTheSelectionBothWays)
 {
     ClientSandbox sandbox;
     auto &main = sandbox.start();
-    auto &o = main.outlets;
+    auto &o = main.controls;
     o.usersTableController.addObject(std::make_shared<vpn::Users>("anna", "pw-a"));
     o.usersTableController.addObject(std::make_shared<vpn::Users>("marek", "pw-m"));
     o.usersTableController.setSelectionIndex(0);

@@ -25,7 +25,7 @@ protected:
     {
         main = std::make_unique<pellory::ClientConfigurator>(sandbox.services());
         application = std::make_unique<pellory::PelloryApplication>(*main);
-        application->awakeFromNib();
+        application->start();
         window = application->clientWindow();
         ASSERT_NE(window, nullptr);
     }
@@ -151,10 +151,10 @@ TEST_F(ClientWindowTest, TheTypedIDIsSavedAndClosingSavesItToo)
 
 TEST_F(ClientWindowTest, ShowingTheWindowAgainReusesIt)
 {
-    const int requests = main->outlets.windowConfigurator.frontRequests();
-    application->showWindowGonfigurator();
+    const int requests = main->controls.windowConfigurator.frontRequests();
+    application->showWindow();
     EXPECT_EQ(application->clientWindow(), window);
-    EXPECT_EQ(main->outlets.windowConfigurator.frontRequests(), requests + 1);
+    EXPECT_EQ(main->controls.windowConfigurator.frontRequests(), requests + 1);
 }
 
 } // namespace

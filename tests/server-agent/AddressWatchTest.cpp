@@ -64,7 +64,7 @@ TEST(AddressWatchTest, IntervalDecidesWhichTicksCheck)
         rig.serveAddress(kReply);
         if (c.stored)
             rig.defaults.setString("timeRefresh", *c.stored);
-        rig.agent->awakeFromNib();
+        rig.agent->start();
         EXPECT_EQ(tickAndListChecks(rig, 40), c.checkedTicks) << c.stored.value_or("(missing)");
         // The on-demand action works whatever the interval.
         rig.agent->getPublicAddress();
@@ -77,7 +77,7 @@ TEST(AddressWatchTest, NextCheckFallsDueIntervalLessThreeSecondsAfterACheck)
     AgentRig rig;
     rig.serveAddress(kReply);
     rig.defaults.setString("timeRefresh", "60");
-    rig.agent->awakeFromNib();
+    rig.agent->start();
     rig.clock.advance(57.5);
     rig.agent->controlIpAddress();
     ASSERT_EQ(rig.http.requested.size(), 1u);
@@ -95,7 +95,7 @@ TEST(AddressWatchTest, ChangedIntervalTakesEffectAtTheNextTickAfterTheWindowClos
     AgentRig rig;
     rig.serveAddress(kReply);
     rig.defaults.setString("timeRefresh", "600");
-    rig.agent->awakeFromNib();
+    rig.agent->start();
     rig.agent->showWindowSettings();
     auto &settings = *rig.agent->agentSettings();
     EXPECT_EQ(settings.timeIntervalTextField.stringValue(), "600");
@@ -105,7 +105,7 @@ TEST(AddressWatchTest, ChangedIntervalTakesEffectAtTheNextTickAfterTheWindowClos
     rig.clock.advance(3);
     rig.agent->controlIpAddress();
     EXPECT_EQ(rig.agent->timeInterval(), 600);
-    settings.windowWillClose();
+    settings.windowClosed();
 
     rig.clock.advance(3);
     rig.agent->controlIpAddress();
@@ -127,7 +127,7 @@ struct MailRig : AgentRig
         defaults.setString("timeRefresh", "2");
         defaults.setString("outEmailAddress", "agent@example.org");
         defaults.setString("inEmailAddress", "admin@example.org");
-        agent->awakeFromNib();
+        agent->start();
     }
     void check()
     {

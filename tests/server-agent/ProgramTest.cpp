@@ -255,7 +255,7 @@ TEST(SettingsWindowTest, WidgetsAndHoldersFollowEachOther)
     rig.agent->agentSettingsCreated = [&window](brisken::AgentSettings &controller) {
         window = std::make_unique<brisken::SettingsWindow>(controller);
     };
-    rig.agent->awakeFromNib();
+    rig.agent->start();
     rig.agent->showWindowSettings();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());

@@ -18,7 +18,7 @@ std::string pictureOf(const AgentRig &rig)
 TEST(StatusItemTest, StartUpCreatesTheItemAndTheThreeTimers)
 {
     AgentRig rig;
-    rig.agent->awakeFromNib();
+    rig.agent->start();
     EXPECT_TRUE(rig.agent->statusItem.exists());
     EXPECT_TRUE(rig.agent->statusItem.highlightMode());
     ASSERT_EQ(rig.scheduler.tasks.size(), 3u);
@@ -63,7 +63,7 @@ TEST(StatusItemTest, EachStateShowsItsPictureTitleAndWords)
     };
     for (const auto &c : cases) {
         AgentRig rig;
-        rig.agent->awakeFromNib();
+        rig.agent->start();
         rig.processes.names = c.processes;
         rig.routes.listing = agenttest::routingListing(c.clients);
         rig.scheduler.tasks[0].run();
@@ -83,7 +83,7 @@ TEST(StatusItemTest, EachStateShowsItsPictureTitleAndWords)
 TEST(StatusItemTest, AnimationCyclesAndResumesWhereItStopped)
 {
     AgentRig rig;
-    rig.agent->awakeFromNib();
+    rig.agent->start();
     rig.processes.names = {"vpnd"};
     rig.routes.listing = agenttest::routingListing({"10.0.0.2", "10.0.0.3", "10.0.0.4"});
     std::vector<std::string> frames;
@@ -139,8 +139,8 @@ TEST(LoginItemTest, QuittingTwiceLeavesOneAutostartEntry)
     // Start, quit, start again, quit again: one entry, written once.
     for (int run = 0; run < 2; ++run) {
         brisken::ServerAgent agent(rig.services);
-        agent.awakeFromNib();
-        agent.applicationWillTerminate();
+        agent.start();
+        agent.quit();
     }
     std::vector<std::filesystem::path> entries;
     for (const auto &entry : std::filesystem::directory_iterator(rig.root.path() / "autostart"))

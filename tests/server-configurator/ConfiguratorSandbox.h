@@ -57,7 +57,7 @@ struct ConfiguratorSandbox
     /// shared secret) and saves it, as an administrator would.
     void saveWorkingServer()
     {
-        auto &o = main->outlets;
+        auto &o = main->controls;
         o.Enable_L2TP.setState(1);
         o.Start_ip_L2TP.setStringValue("10.8.0.10");
         o.End_ip_L2TP.setStringValue("10.8.0.60");
@@ -73,7 +73,7 @@ struct ConfiguratorSandbox
     tarnwick::ServerConfigurator &makeSavedServer()
     {
         make();
-        main->awakeFromNib();
+        main->start();
         saveWorkingServer();
         return *main;
     }

@@ -57,7 +57,7 @@ TEST_F(ClientConfiguration, FileForAllUsersCarriesTheInstalledConfiguration)
 {
     // Unsaved edits are not exported; the window shows the installed secret again.
     main->setSharedSecretValue("edited, not saved");
-    main->outlets.usersTableController.add();
+    main->controls.usersTableController.add();
     sandbox.panels.saveAnswer = (out / "clients").string();
     main->saveConfigFileForAllUsers();
 
@@ -81,7 +81,7 @@ TEST_F(ClientConfiguration, FileForAllUsersCarriesTheInstalledConfiguration)
 
 TEST_F(ClientConfiguration, MailAndFileHoldTheSameTextForTheSelectedUser)
 {
-    main->outlets.usersTableController.setSelectionIndex(1);
+    main->controls.usersTableController.setSelectionIndex(1);
     sandbox.panels.saveAnswer = (out / "marek.txt").string();
     main->saveConfigFileForSelectedUser();
     main->sendConfigFileForSelectedUser();
@@ -109,7 +109,7 @@ TEST_F(ClientConfiguration, MailThatCannotOpenSaysSo)
 
 TEST_F(ClientConfiguration, SelectedUserWithoutAnInstalledRowExportsNothing)
 {
-    auto &table = main->outlets.usersTableController;
+    auto &table = main->controls.usersTableController;
     sandbox.panels.saveAnswer = (out / "none.txt").string();
     for (int row : {-1, 2}) {
         if (row == 2)
@@ -182,8 +182,8 @@ TEST_F(ClientConfiguration, ImportWithTheSameIDRestoresTheServer)
         readFile(sandbox.system(ServerConfigurator::kRemoteAccessFile));
 
     // The server then changes; the import puts the exported state back.
-    main->outlets.usersTableController.removeAll();
-    main->outlets.Start_ip_L2TP.setStringValue("10.9.9.9");
+    main->controls.usersTableController.removeAll();
+    main->controls.Start_ip_L2TP.setStringValue("10.9.9.9");
     main->setSharedSecretValue("changed");
     main->saveParam();
 
@@ -194,8 +194,8 @@ TEST_F(ClientConfiguration, ImportWithTheSameIDRestoresTheServer)
     EXPECT_EQ(readFile(sandbox.system(ServerConfigurator::kChapSecretsFile)),
               "\"anna\" * \"pw-a\" * \n\"marek\" * \"pw-m\" * \n");
     EXPECT_EQ(main->getPasswordKeychain(), "installed secret");
-    EXPECT_EQ(main->outlets.usersTableController.count(), 2u);
-    EXPECT_EQ(main->outlets.Start_ip_L2TP.stringValue(), "10.8.0.10");
+    EXPECT_EQ(main->controls.usersTableController.count(), 2u);
+    EXPECT_EQ(main->controls.Start_ip_L2TP.stringValue(), "10.8.0.10");
     expectNothingStaged();
 }
 
@@ -212,13 +212,13 @@ TEST_F(ClientConfiguration, ImportReadsAConfigurationWrappedByAMailProgram)
     mail += "\r\nRegards\r\n";
     testsupport::writeFile(out / "mail.txt", mail);
 
-    main->outlets.usersTableController.removeAll();
+    main->controls.usersTableController.removeAll();
     main->setSharedSecretValue("changed");
     main->saveParam();
     sandbox.panels.openAnswer = (out / "mail.txt").string();
     main->loadFromFile();
     EXPECT_TRUE(sandbox.alerts.errors.empty());
-    EXPECT_EQ(main->outlets.usersTableController.count(), 2u);
+    EXPECT_EQ(main->controls.usersTableController.count(), 2u);
     EXPECT_EQ(main->getPasswordKeychain(), "installed secret");
 }
 
@@ -241,14 +241,14 @@ TEST_F(ClientConfiguration, ImportOfAWrongOrDamagedFileChangesNothing)
     for (const auto &[name, content] : files) {
         testsupport::writeFile(out / "bad.txt", content);
         main->setStringValueID(name == "wrong id" ? "another-id" : "the-configurator-id");
-        main->outlets.Start_ip_L2TP.setStringValue("window edit");
+        main->controls.Start_ip_L2TP.setStringValue("window edit");
         sandbox.alerts.errors.clear();
         sandbox.panels.openAnswer = (out / "bad.txt").string();
         main->loadFromFile();
         ASSERT_EQ(sandbox.alerts.errors.size(), 1u) << name;
         EXPECT_EQ(sandbox.alerts.errors[0], "ID Tarnwick is not correct") << name;
         EXPECT_EQ(readFile(sandbox.system(ServerConfigurator::kRemoteAccessFile)), settings);
-        EXPECT_EQ(main->outlets.Start_ip_L2TP.stringValue(), "window edit");
+        EXPECT_EQ(main->controls.Start_ip_L2TP.stringValue(), "window edit");
         EXPECT_EQ(main->getPasswordKeychain(), "installed secret");
     }
 }

@@ -304,7 +304,6 @@ class AutoConfig : public ::testing::Test
 protected:
     void SetUp() override
     {
-        tarnwick::countUsersNum = 0;
         reachability.reachable = {"www.debian.org", "checkip.dyndns.org"};
         http.body = "<html><body>Current IP Address: 203.0.113.5</body></html>";
         host.answer("IN", hostOutput("192.168.1.1"));
@@ -324,7 +323,7 @@ protected:
         };
         sandbox.main = std::make_unique<ServerConfigurator>(services);
         main = sandbox.main.get();
-        main->awakeFromNib();
+        main->start();
         sandbox.alerts.errors.clear();
     }
 
@@ -354,7 +353,7 @@ protected:
 
 TEST_F(AutoConfig, SetsUpAndInstallsAnL2tpServerAndNamesThePortsToForward)
 {
-    main->outlets.countUsersAutoConfig.setStringValue("20");
+    main->controls.countUsersAutoConfig.setStringValue("20");
     main->autoConfig();
     ASSERT_TRUE(sandbox.alerts.errors.empty()) << sandbox.alerts.errors[0];
     ASSERT_EQ(sandbox.alerts.successes.size(), 1u);
@@ -365,17 +364,17 @@ TEST_F(AutoConfig, SetsUpAndInstallsAnL2tpServerAndNamesThePortsToForward)
         "Local IP 192.168.1.10");
     EXPECT_EQ(pythonView(),
               "['com.apple.ppp.l2tp'] ['192.168.1.234', '192.168.1.254'] ['192.168.1.1']\n");
-    EXPECT_EQ(main->outlets.usersTableController.count(), 20u);
+    EXPECT_EQ(main->controls.usersTableController.count(), 20u);
     EXPECT_NE(installed(ServerConfigurator::kChapSecretsFile).find("User20"), std::string::npos);
     EXPECT_NE(installed(ServerConfigurator::kHostconfigFile).find("VPNSERVER=-YES-"),
               std::string::npos);
     EXPECT_EQ(main->getPasswordKeychain().size(), 20u);
     EXPECT_EQ(main->stringValueID().size(), 20u);
-    EXPECT_EQ(main->outlets.showIpPublicAddress.stringValue(), "Public IP Address: 203.0.113.5");
-    EXPECT_EQ(main->outlets.showIpLocalAddress.stringValue(), "Local IP Address: 192.168.1.10");
+    EXPECT_EQ(main->controls.showIpPublicAddress.stringValue(), "Public IP Address: 203.0.113.5");
+    EXPECT_EQ(main->controls.showIpLocalAddress.stringValue(), "Local IP Address: 192.168.1.10");
     EXPECT_FALSE(main->autoConfigRunning());
-    EXPECT_TRUE(main->outlets.autoConfigNotice.isHidden());
-    EXPECT_TRUE(main->outlets.btAutoConfig.isEnabled());
+    EXPECT_TRUE(main->controls.autoConfigNotice.isHidden());
+    EXPECT_TRUE(main->controls.btAutoConfig.isEnabled());
 }
 
 TEST_F(AutoConfig, AMachineDirectlyOnTheInternetGetsThePlainMessageAndNoAccountsForZero)
@@ -384,14 +383,14 @@ TEST_F(AutoConfig, AMachineDirectlyOnTheInternetGetsThePlainMessageAndNoAccounts
     http.body = "Address: 10.0.0.7<";
     start("10.0.0.7");
     main->setStringValueID("twelve-chars");
-    main->outlets.countUsersAutoConfig.setStringValue("0");
+    main->controls.countUsersAutoConfig.setStringValue("0");
     main->autoConfig();
     ASSERT_EQ(sandbox.alerts.successes.size(), 1u);
     EXPECT_EQ(sandbox.alerts.successes[0],
               "\n\n\nAutoconfiguration was successful!\nYou can use the VPN Server.");
     EXPECT_EQ(pythonView(),
               "['com.apple.ppp.l2tp'] ['10.0.0.254', '10.0.0.254'] ['192.168.1.1']\n");
-    EXPECT_EQ(main->outlets.usersTableController.count(), 0u);
+    EXPECT_EQ(main->controls.usersTableController.count(), 0u);
     EXPECT_EQ(main->stringValueID(), "twelve-chars");
 }
 
@@ -406,16 +405,16 @@ TEST_F(AutoConfig, RefusalsChangeNothingOnTheServer)
         const char *message;
     };
     const std::vector<Case> cases = {
-        {"tooManyAccounts", [&] { main->outlets.countUsersAutoConfig.setStringValue("300"); },
+        {"tooManyAccounts", [&] { main->controls.countUsersAutoConfig.setStringValue("300"); },
          "between 0 and 254"},
-        {"negative", [&] { main->outlets.countUsersAutoConfig.setStringValue("-5"); },
+        {"negative", [&] { main->controls.countUsersAutoConfig.setStringValue("-5"); },
          "between 0 and 254"},
-        {"rangeHoldsTheServer", [&] { main->outlets.countUsersAutoConfig.setStringValue("254"); },
+        {"rangeHoldsTheServer", [&] { main->controls.countUsersAutoConfig.setStringValue("254"); },
          "own address 192.168.1.10"},
         {"noLocalAddress",
          [&] {
              local = "0.0.0.0";
-             main->outlets.countUsersAutoConfig.setStringValue("5");
+             main->controls.countUsersAutoConfig.setStringValue("5");
          },
          "no local IPv4 address"},
         {"noConnection",
@@ -474,18 +473,18 @@ TEST_F(AutoConfig, WhileTheNetworkIsLookedAtTheWindowWaitsAndASecondClickStartsN
     };
     services.background = &runner;
     ServerConfigurator waiting(services);
-    waiting.awakeFromNib();
+    waiting.start();
     waiting.autoConfig();
     EXPECT_TRUE(waiting.autoConfigRunning());
-    EXPECT_FALSE(waiting.outlets.autoConfigNotice.isHidden());
-    EXPECT_EQ(waiting.outlets.autoConfigNotice.stringValue(),
+    EXPECT_FALSE(waiting.controls.autoConfigNotice.isHidden());
+    EXPECT_EQ(waiting.controls.autoConfigNotice.stringValue(),
               "Please wait a few minutes.\nProgram analyzes your LAN.");
-    EXPECT_FALSE(waiting.outlets.btAutoConfig.isEnabled());
+    EXPECT_FALSE(waiting.controls.btAutoConfig.isEnabled());
     waiting.autoConfig();
     EXPECT_EQ(runner.started, 1);
     runner.finish();
     EXPECT_FALSE(waiting.autoConfigRunning());
-    EXPECT_TRUE(waiting.outlets.autoConfigNotice.isHidden());
+    EXPECT_TRUE(waiting.controls.autoConfigNotice.isHidden());
     EXPECT_EQ(sandbox.alerts.successes.size(), 1u);
 }
 

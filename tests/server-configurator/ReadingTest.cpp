@@ -51,7 +51,7 @@ protected:
     ServerConfigurator &start()
     {
         auto &main = sandbox.make();
-        main.awakeFromNib();
+        main.start();
         return main;
     }
     void expectNothingStaged()
@@ -71,7 +71,7 @@ TEST_F(Reading, RealServerConfigurationFillsTheWindow)
     sandbox.install(ServerConfigurator::kRemoteAccessFile, settings);
     sandbox.install(ServerConfigurator::kUsersFile, accountsFile(2));
     auto &main = start();
-    auto &o = main.outlets;
+    auto &o = main.controls;
 
     EXPECT_EQ(o.Enable_L2TP.state(), 1);
     EXPECT_EQ(o.Enable_PPTP.state(), 0);
@@ -116,18 +116,18 @@ TEST_P(ActiveServersForms, TickTheServiceBoxes)
 {
     ConfiguratorSandbox sandbox;
     auto &main = sandbox.make();
-    main.outlets.Enable_L2TP.setState(GetParam().l2tpBefore);
-    main.outlets.Enable_PPTP.setState(GetParam().pptpBefore);
+    main.controls.Enable_L2TP.setState(GetParam().l2tpBefore);
+    main.controls.Enable_PPTP.setState(GetParam().pptpBefore);
     sandbox.install(ServerConfigurator::kRemoteAccessFile, settingsFile(GetParam().body));
     main.readParamSys();
-    EXPECT_EQ(main.outlets.Enable_L2TP.state(), GetParam().l2tp);
-    EXPECT_EQ(main.outlets.Enable_PPTP.state(), GetParam().pptp);
+    EXPECT_EQ(main.controls.Enable_L2TP.state(), GetParam().l2tp);
+    EXPECT_EQ(main.controls.Enable_PPTP.state(), GetParam().pptp);
 }
 
 TEST_F(Reading, OneElementPoolKeepsTheFieldsAndMissingKeysEmptyTheLists)
 {
     auto &main = sandbox.make();
-    auto &o = main.outlets;
+    auto &o = main.controls;
     o.Start_ip_PPTP.setStringValue("10.1.1.1");
     o.End_ip_PPTP.setStringValue("10.1.1.9");
     o.dnsServersTableController.add();
@@ -148,7 +148,7 @@ TEST_F(Reading, OneElementPoolKeepsTheFieldsAndMissingKeysEmptyTheLists)
 TEST_F(Reading, DamagedSettingsReadAsEmptyButDamagedAccountsAreLeftAlone)
 {
     auto &main = sandbox.make();
-    auto &o = main.outlets;
+    auto &o = main.controls;
     o.Start_ip_L2TP.setStringValue("10.0.0.1");
     o.Enable_L2TP.setState(1);
     o.dnsServersTableController.add();
@@ -171,7 +171,7 @@ TEST_F(Reading, ThreeAccountsReplaceTwentyAndReReadingDropsEdits)
     sandbox.install(ServerConfigurator::kRemoteAccessFile,
                     fixture("vpnd/peel_blog_2012_com.apple.RemoteAccessServers.plist"));
     main.readParam();
-    auto &o = main.outlets;
+    auto &o = main.controls;
     EXPECT_EQ(column(o.usersTableController, &vpn::Users::user),
               (std::vector<std::string>{"user1", "user2", "user3"}));
     EXPECT_EQ(column(o.usersTableController, &vpn::Users::password),
@@ -194,14 +194,14 @@ TEST_F(Reading, StartAtBootFollowsTheHostConfiguration)
                                      {"VPNSERVER=-YES", 0},
                                      {"", 0}}) {
         sandbox.install(ServerConfigurator::kHostconfigFile, content);
-        main.outlets.StartVPNatStart.setState(1 - expected);
+        main.controls.StartVPNatStart.setState(1 - expected);
         main.readParamSys();
-        EXPECT_EQ(main.outlets.StartVPNatStart.state(), expected) << content;
+        EXPECT_EQ(main.controls.StartVPNatStart.state(), expected) << content;
     }
     fs::remove(sandbox.system(ServerConfigurator::kHostconfigFile));
-    main.outlets.StartVPNatStart.setState(1);
+    main.controls.StartVPNatStart.setState(1);
     main.readParamSys();
-    EXPECT_EQ(main.outlets.StartVPNatStart.state(), 0);
+    EXPECT_EQ(main.controls.StartVPNatStart.state(), 0);
 }
 
 TEST_F(Reading, SharedSecretComesFromTheKeychain)
@@ -214,7 +214,7 @@ TEST_F(Reading, SharedSecretComesFromTheKeychain)
     main.setSharedSecretValue("edited");
     main.readParamSys();
     EXPECT_EQ(main.sharedSecretValue(), "from the keychain");
-    EXPECT_EQ(main.outlets.Shared_SecretSec.stringValue(), "from the keychain");
+    EXPECT_EQ(main.controls.Shared_SecretSec.stringValue(), "from the keychain");
 }
 
 TEST_F(Reading, RefusedRightsLeaveTheWindowAloneAndSaySo)
@@ -225,11 +225,11 @@ TEST_F(Reading, RefusedRightsLeaveTheWindowAloneAndSaySo)
     sandbox.install(ServerConfigurator::kHostconfigFile, "VPNSERVER=-YES-\n");
     sandbox.privileges.setRefuse(true);
     auto &main = start();
-    EXPECT_EQ(main.outlets.Start_ip_L2TP.stringValue(), "");
-    EXPECT_EQ(main.outlets.usersTableController.count(), 0u);
+    EXPECT_EQ(main.controls.Start_ip_L2TP.stringValue(), "");
+    EXPECT_EQ(main.controls.usersTableController.count(), 0u);
     EXPECT_FALSE(main.installedConfigurationRead());
-    EXPECT_FALSE(main.outlets.readProblem.isHidden());
-    EXPECT_NE(main.outlets.readProblem.stringValue().find("could not be read"), std::string::npos);
+    EXPECT_FALSE(main.controls.readProblem.isHidden());
+    EXPECT_NE(main.controls.readProblem.stringValue().find("could not be read"), std::string::npos);
     expectNothingStaged();
 }
 

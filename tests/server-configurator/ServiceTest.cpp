@@ -36,7 +36,7 @@ protected:
 
 TEST_F(ServiceControl, OnStartsTheDaemonAndLocksTheSettingsOffStopsIt)
 {
-    auto &o = main->outlets;
+    auto &o = main->controls;
     ASSERT_TRUE(tickUntil(false));
     EXPECT_EQ(main->statusItem.titleColor(), "gray");
     EXPECT_EQ(o.runVpnButton.selectedSegment(), 1);
@@ -84,14 +84,14 @@ TEST_F(ServiceControl, RefusedRightsStartNothingAndTheTickShowsTheTruth)
     sandbox.privileges.setRefuse(true);
     main->checkAuthorization();
     main->menuStartVPN();
-    EXPECT_EQ(main->outlets.runVpnButton.selectedSegment(), 0);
+    EXPECT_EQ(main->controls.runVpnButton.selectedSegment(), 0);
     ASSERT_TRUE(tickUntil(false));
-    EXPECT_EQ(main->outlets.runVpnButton.selectedSegment(), 1);
+    EXPECT_EQ(main->controls.runVpnButton.selectedSegment(), 1);
 }
 
 TEST_F(ServiceControl, BadConfigurationShowsOffWithTheReasonInTheLog)
 {
-    main->outlets.End_ip_L2TP.setStringValue("not an address");
+    main->controls.End_ip_L2TP.setStringValue("not an address");
     sandbox.alerts.answer = true; // save anyway
     main->saveParam();
     main->menuStartVPN();

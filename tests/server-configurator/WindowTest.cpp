@@ -21,11 +21,10 @@ class ConfiguratorWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        tarnwick::countUsersNum = 0;
         main = &sandbox.make();
         statusMenu = std::make_unique<tarnwick::StatusMenu>(*main);
         application = std::make_unique<tarnwick::TarnwickApplication>(*main);
-        application->awakeFromNib();
+        application->start();
         window = application->serverWindow();
         ASSERT_NE(window, nullptr);
     }
@@ -67,24 +66,24 @@ TEST_F(ConfiguratorWindow, FieldsAndHoldersFollowEachOther)
 {
     ui().Start_ip_L2TP->clear();
     QTest::keyClicks(ui().Start_ip_L2TP, QStringLiteral("10.0.0.2"));
-    EXPECT_EQ(main->outlets.Start_ip_L2TP.stringValue(), "10.0.0.2");
+    EXPECT_EQ(main->controls.Start_ip_L2TP.stringValue(), "10.0.0.2");
 
-    main->outlets.End_ip_PPTP.setStringValue("10.0.1.254");
+    main->controls.End_ip_PPTP.setStringValue("10.0.1.254");
     EXPECT_EQ(ui().End_ip_PPTP->text(), QStringLiteral("10.0.1.254"));
 
     ui().Enable_L2TP->click();
-    EXPECT_EQ(main->outlets.Enable_L2TP.state(), 1);
-    main->outlets.MPPEKeySize.setState(1);
+    EXPECT_EQ(main->controls.Enable_L2TP.state(), 1);
+    main->controls.MPPEKeySize.setState(1);
     EXPECT_TRUE(ui().MPPEKeySize->isChecked());
 
     QTest::mouseClick(ui().runVpnButtonOff, Qt::LeftButton);
-    EXPECT_EQ(main->outlets.runVpnButton.selectedSegment(), 1);
-    main->outlets.runVpnButton.setSelectedSegment(0);
+    EXPECT_EQ(main->controls.runVpnButton.selectedSegment(), 1);
+    main->controls.runVpnButton.setSelectedSegment(0);
     EXPECT_TRUE(ui().runVpnButtonOn->isChecked());
 
     // Locking the settings reaches the widgets.
-    main->outlets.Start_ip_PPTP.setEnabled(false);
-    main->outlets.btSaveParamStatus.setEnabled(false);
+    main->controls.Start_ip_PPTP.setEnabled(false);
+    main->controls.btSaveParamStatus.setEnabled(false);
     EXPECT_FALSE(ui().Start_ip_PPTP->isEnabled());
     EXPECT_FALSE(ui().btSaveParamStatus->isEnabled());
 }
@@ -119,7 +118,7 @@ TEST_F(ConfiguratorWindow, AccountButtonsEditTheListShownInTheTable)
 
     // An edit in the table is an edit of the record.
     model->setData(model->index(0, 0), QStringLiteral("alice"), Qt::EditRole);
-    EXPECT_EQ(main->outlets.usersTableController.arrangedObjects()[0]->user(), "alice");
+    EXPECT_EQ(main->controls.usersTableController.arrangedObjects()[0]->user(), "alice");
 
     ui().countUsersCreate->setText(QStringLiteral("3"));
     QTest::mouseClick(ui().btCreateUsersCount, Qt::LeftButton);
@@ -159,7 +158,7 @@ TEST_F(ConfiguratorWindow, ClosingKeepsTheWindowForTheStatusMenu)
     ui().Start_ip_L2TP->setText(QStringLiteral("10.9.9.9"));
     window->close();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(main->outlets.windowConfigurator.isVisible());
+    EXPECT_FALSE(main->controls.windowConfigurator.isVisible());
 
     statusMenu->showAction()->trigger();
     EXPECT_TRUE(window->isVisible());
@@ -213,7 +212,7 @@ protected:
         main = &sandbox.make();
         statusMenu = std::make_unique<tarnwick::StatusMenu>(*main);
         application = std::make_unique<tarnwick::TarnwickApplication>(*main);
-        application->awakeFromNib();
+        application->start();
         window = application->serverWindow();
     }
 

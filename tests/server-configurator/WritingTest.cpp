@@ -65,14 +65,13 @@ class Writing : public ::testing::Test
 protected:
     void SetUp() override
     {
-        tarnwick::countUsersNum = 0;
         main = &sandbox.make();
-        main->awakeFromNib();
+        main->start();
     }
 
     void fill()
     {
-        auto &o = main->outlets;
+        auto &o = main->controls;
         o.Enable_L2TP.setState(1);
         o.Start_ip_L2TP.setStringValue("10.8.0.10");
         o.End_ip_L2TP.setStringValue("10.8.0.60");
@@ -142,14 +141,14 @@ TEST_F(Writing, SaveInstallsTheThreeFilesExactly)
 
     EXPECT_EQ(main->getPasswordKeychain(), "saved secret");
     // The tables' selections end on their last rows.
-    EXPECT_EQ(main->outlets.dnsServersTableController.selectionIndex(), 1);
+    EXPECT_EQ(main->controls.dnsServersTableController.selectionIndex(), 1);
     EXPECT_TRUE(sandbox.alerts.errors.empty());
     expectNothingStaged();
 }
 
 TEST_F(Writing, NothingTickedEmptyListsAnd40BitKeys)
 {
-    auto &o = main->outlets;
+    auto &o = main->controls;
     o.Start_ip_L2TP.setStringValue("");
     o.End_ip_L2TP.setStringValue("any text");
     main->saveParam();
@@ -162,7 +161,7 @@ TEST_F(Writing, NothingTickedEmptyListsAnd40BitKeys)
 
 TEST_F(Writing, IncompleteAccountsAreLeftOutInOrderOnlyOnceTheAdministratorAgrees)
 {
-    auto &users = main->outlets.usersTableController;
+    auto &users = main->controls.usersTableController;
     for (auto [user, password] :
          {std::pair{"first", "1"}, {"nopass", ""}, {"", "noname"}, {"last", "2"}})
         users.addObject(std::make_shared<vpn::Users>(user, password));
@@ -191,8 +190,8 @@ TEST_F(Writing, AccountsThatWouldCorruptTheSecretsFileStopTheSave)
                                        {"back\\slash", "p", "backslash"},
                                        {"two", "line\n\"intruder\" * \"pw\" * ", "line break"}}) {
         sandbox.alerts.errors.clear();
-        main->outlets.usersTableController.addObject(std::make_shared<vpn::Users>(user, password));
-        main->outlets.Start_ip_L2TP.setStringValue("10.8.0.11");
+        main->controls.usersTableController.addObject(std::make_shared<vpn::Users>(user, password));
+        main->controls.Start_ip_L2TP.setStringValue("10.8.0.11");
         main->setSharedSecretValue("not saved");
         main->saveParam();
 
@@ -203,10 +202,10 @@ TEST_F(Writing, AccountsThatWouldCorruptTheSecretsFileStopTheSave)
         EXPECT_EQ(installed(ServerConfigurator::kRemoteAccessFile), settingsBefore);
         EXPECT_EQ(main->getPasswordKeychain(), "saved secret");
         // The window keeps the account for the administrator to mend.
-        EXPECT_EQ(main->outlets.usersTableController.arrangedObjects().back()->password(),
+        EXPECT_EQ(main->controls.usersTableController.arrangedObjects().back()->password(),
                   password);
-        main->outlets.usersTableController.removeAtIndex(
-            main->outlets.usersTableController.count() - 1);
+        main->controls.usersTableController.removeAtIndex(
+            main->controls.usersTableController.count() - 1);
     }
     expectNothingStaged();
 }
@@ -214,7 +213,7 @@ TEST_F(Writing, AccountsThatWouldCorruptTheSecretsFileStopTheSave)
 TEST_F(Writing, PoolThatIsNoRangeIsSavedOnlyWhenConfirmed)
 {
     fill();
-    main->outlets.End_ip_L2TP.setStringValue("10.8.0");
+    main->controls.End_ip_L2TP.setStringValue("10.8.0");
     sandbox.alerts.answer = false;
     main->saveParam();
     ASSERT_EQ(sandbox.alerts.questions.size(), 1u);
@@ -245,8 +244,8 @@ TEST_F(Writing, RefusedRightsChangeNothingAndSaySo)
     const std::string before = installed(ServerConfigurator::kRemoteAccessFile);
     sandbox.privileges.setRefuse(true);
     main->checkAuthorization(); // drops the rights gained by the first save
-    main->outlets.Start_ip_L2TP.setStringValue("10.8.0.20");
-    main->outlets.StartVPNatStart.setState(1);
+    main->controls.Start_ip_L2TP.setStringValue("10.8.0.20");
+    main->controls.StartVPNatStart.setState(1);
     main->setSharedSecretValue("refused secret");
     main->saveParam();
     EXPECT_TRUE(installed(ServerConfigurator::kRemoteAccessFile) == before);
@@ -262,13 +261,13 @@ TEST_F(Writing, RefusedRightsChangeNothingAndSaySo)
 TEST_F(Writing, StartAtBootLineIsAddedAndRemoved)
 {
     sandbox.install(ServerConfigurator::kHostconfigFile, "AFPSERVER=-NO-\nTIMESYNC=-YES-\n\n \n\n");
-    main->outlets.StartVPNatStart.setState(1);
+    main->controls.StartVPNatStart.setState(1);
     main->setStartVPNatStart();
     EXPECT_EQ(installed(ServerConfigurator::kHostconfigFile),
               "AFPSERVER=-NO-\nTIMESYNC=-YES-\nVPNSERVER=-YES-");
     EXPECT_EQ(modeOf(sandbox.system(ServerConfigurator::kHostconfigFile)), 0644u);
 
-    main->outlets.StartVPNatStart.setState(0);
+    main->controls.StartVPNatStart.setState(0);
     main->setStartVPNatStart();
     EXPECT_EQ(installed(ServerConfigurator::kHostconfigFile), "AFPSERVER=-NO-\nTIMESYNC=-YES-\n");
 
@@ -284,7 +283,7 @@ TEST_F(Writing, StartAtBootLineIsAddedAndRemoved)
 
 TEST_F(Writing, StartAtBootOnAMachineWithoutHostConfiguration)
 {
-    main->outlets.StartVPNatStart.setState(1);
+    main->controls.StartVPNatStart.setState(1);
     main->saveParam();
     EXPECT_EQ(installed(ServerConfigurator::kHostconfigFile), "\nVPNSERVER=-YES-");
 }
@@ -306,9 +305,8 @@ TEST(WritingPermissions, FoldersKeepTheirModesUnderAnOpenUmask)
     // The sandbox's root is made first: the helper refuses a root that others may change.
     ConfiguratorSandbox sandbox;
     OpenUmask open;
-    tarnwick::countUsersNum = 0;
     auto &main = sandbox.make();
-    main.awakeFromNib();
+    main.start();
     sandbox.saveWorkingServer();
     ASSERT_TRUE(sandbox.alerts.errors.empty()) << sandbox.alerts.errors.front();
     const fs::path chap = sandbox.system(ServerConfigurator::kChapSecretsFile);

@@ -29,7 +29,7 @@ protected:
         services.processes = nullptr; // the kernel's, as in the window
         sandbox.main = std::make_unique<tarnwick::ServerConfigurator>(services);
         main = sandbox.main.get();
-        main->awakeFromNib();
+        main->start();
     }
 
     void TearDown() override
@@ -57,7 +57,7 @@ TEST_F(WindowOnTheRealRoot, TheSwitchStartsAndStopsTheRealEngines)
     ASSERT_TRUE(std::filesystem::exists("/etc/vpnd/com.apple.RemoteAccessServers.plist"));
     ASSERT_TRUE(tickUntil("VPN OFF"));
 
-    auto &o = main->outlets;
+    auto &o = main->controls;
     o.runVpnButton.setSelectedSegment(0);
     main->btChangeStatusVPN();
     ASSERT_TRUE(tickUntil("VPN ON")) << systemtest::daemonLog();

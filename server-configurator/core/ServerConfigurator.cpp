@@ -1,6 +1,6 @@
 #include "ServerConfigurator.h"
 
-#include "KYSysInfo.h"
+#include "PasswordGenerator.h"
 #include "LinkedFields.h"
 
 #include <filesystem>
@@ -56,7 +56,7 @@ std::shared_ptr<vpn::Users> ServerConfigurator::newUsersRecord() const
         if (auto stored = m_services.defaults->stringForKey("lengthPassword"))
             length = vpn::intValueOfText(*stored);
     }
-    return std::make_shared<vpn::Users>(name, KYSysInfo().genPassword(length));
+    return std::make_shared<vpn::Users>(name, PasswordGenerator().generate(length));
 }
 
 void ServerConfigurator::loadLengthDefault(const char *key, vpn::TextField &field)

@@ -4,7 +4,7 @@
 #include "AccountText.h"
 
 #include "DisplayText.h"
-#include "KYSysInfo.h"
+#include "PasswordGenerator.h"
 
 namespace tarnwick {
 
@@ -32,7 +32,7 @@ void ServerConfigurator::createUsersCountProc(int count)
     for (int i = 0; i < count; ++i) {
         auto record = controls.usersTableController.newObject();
         record->setUser("User" + std::to_string(k + 1));
-        record->setPassword(KYSysInfo().genPassword(controls.lengthPassword.intValue()));
+        record->setPassword(PasswordGenerator().generate(controls.lengthPassword.intValue()));
         controls.usersTableController.addObject(record);
         ++k;
     }

@@ -2,7 +2,7 @@
 // secret, and the remembered lengths of generated secrets.
 #include "ServerConfigurator.h"
 
-#include "KYSysInfo.h"
+#include "PasswordGenerator.h"
 
 namespace tarnwick {
 
@@ -51,7 +51,7 @@ void ServerConfigurator::GenSharedSecret(Sender)
                        "\" is not. The shared secret was left as it was.");
         return;
     }
-    setSharedSecretValue(KYSysInfo().genPassword(length));
+    setSharedSecretValue(PasswordGenerator().generate(length));
 }
 
 void ServerConfigurator::changeLengthPassword(Sender)

@@ -4,7 +4,7 @@
 
 #include "AtomicFile.h"
 #include "AesCipher.h"
-#include "KYSysInfo.h"
+#include "PasswordGenerator.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 
@@ -18,7 +18,7 @@ constexpr const char *kIDFile = "/Users/Shared/.vpn/.idvpn";
 
 void ServerConfigurator::genID(Sender)
 {
-    setStringValueID(KYSysInfo().genPassword(controls.lengthID.intValue()));
+    setStringValueID(PasswordGenerator().generate(controls.lengthID.intValue()));
     saveID();
     m_services.defaults->setString("lengthID", controls.lengthID.stringValue());
 }

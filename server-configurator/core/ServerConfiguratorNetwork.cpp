@@ -2,7 +2,8 @@
 // of an L2TP server from what the network tells about this machine.
 #include "ServerConfigurator.h"
 
-#include "KYSysInfo.h"
+#include "NetworkLookups.h"
+#include "PasswordGenerator.h"
 #include "PortMapper.h"
 
 #include <algorithm>
@@ -77,7 +78,7 @@ void ServerConfigurator::getPublicAddress()
     // The web request may take seconds: it runs away from the window.
     auto found = std::make_shared<std::string>();
     runLookUp([found,
-               network = m_services.network] { *found = KYSysInfo(network).findPublicIpAddress(); },
+               network = m_services.network] { *found = NetworkLookups(network).findPublicIpAddress(); },
               [this, found] { showPublicAddress(*found); });
 }
 
@@ -106,7 +107,7 @@ void ServerConfigurator::autoConfig(Sender)
     auto findings = std::make_shared<Findings>();
     runLookUp(
         [findings, network = m_services.network] {
-            const KYSysInfo info(network);
+            const NetworkLookups info(network);
             findings->connection = info.checkConnectToHost(network.referenceDomain);
             if (findings->connection != 0)
                 return;
@@ -195,7 +196,7 @@ void ServerConfigurator::finishAutoConfig(std::int32_t connection,
     int secretLength = o.lengthGenSharedSecret.intValue();
     if (secretLength <= 0)
         secretLength = 20;
-    setSharedSecretValue(KYSysInfo().genPassword(secretLength));
+    setSharedSecretValue(PasswordGenerator().generate(secretLength));
     o.Enable_L2TP.setState(vpn::CheckBox::On);
     o.Enable_PPTP.setState(vpn::CheckBox::Off);
     o.StartVPNatStart.setState(vpn::CheckBox::On);

@@ -1,5 +1,5 @@
 #include "ConfiguratorSandbox.h"
-#include "KYSysInfo.h"
+#include "PasswordGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -101,17 +101,17 @@ TEST_F(Accounts, DeleteAllOnlyWithAdministratorRights)
 
 TEST(GenPassword, LengthsAndAlphabet)
 {
-    tarnwick::KYSysInfo info;
-    EXPECT_EQ(info.genPassword(0), "");
-    EXPECT_EQ(info.genPassword(-1), "");
-    EXPECT_EQ(info.genPassword(INT32_MIN), "");
-    EXPECT_EQ(info.genPassword(20).size(), 20u);
+    tarnwick::PasswordGenerator info;
+    EXPECT_EQ(info.generate(0), "");
+    EXPECT_EQ(info.generate(-1), "");
+    EXPECT_EQ(info.generate(INT32_MIN), "");
+    EXPECT_EQ(info.generate(20).size(), 20u);
 
-    const std::string big = info.genPassword(62000);
+    const std::string big = info.generate(62000);
     ASSERT_EQ(big.size(), 62000u);
     std::map<char, int> seen;
     for (char c : big) {
-        ASSERT_NE(tarnwick::KYSysInfo::kPasswordAlphabet.find(c), std::string_view::npos) << c;
+        ASSERT_NE(tarnwick::PasswordGenerator::kAlphabet.find(c), std::string_view::npos) << c;
         ++seen[c];
     }
     // Every one of the 62 characters turns up, none far from its share of 1000.
@@ -124,7 +124,7 @@ TEST(GenPassword, LengthsAndAlphabet)
 
 TEST(GenPassword, AlphabetIsInKeyboardOrder)
 {
-    const auto alphabet = tarnwick::KYSysInfo::kPasswordAlphabet;
+    const auto alphabet = tarnwick::PasswordGenerator::kAlphabet;
     ASSERT_EQ(alphabet.size(), 62u);
     EXPECT_EQ(alphabet[0], 'q');
     EXPECT_EQ(alphabet[26], 'Q');
@@ -135,8 +135,8 @@ TEST(GenPassword, AlphabetIsInKeyboardOrder)
 TEST(GenPassword, RunsDoNotRepeatEachOther)
 {
     // An unseeded generator would hand every run the same secrets.
-    tarnwick::KYSysInfo info;
-    EXPECT_NE(info.genPassword(20), info.genPassword(20));
+    tarnwick::PasswordGenerator info;
+    EXPECT_NE(info.generate(20), info.generate(20));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "ConfiguratorSandbox.h"
-#include "KYSysInfo.h"
+#include "PasswordGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ TEST_F(ConfiguratorID, GeneratedIDSurvivesARestartAndIsStoredEncrypted)
     const std::string id = main->stringValueID();
     ASSERT_EQ(id.size(), 20u);
     for (char c : id)
-        EXPECT_NE(tarnwick::KYSysInfo::kPasswordAlphabet.find(c), std::string_view::npos);
+        EXPECT_NE(tarnwick::PasswordGenerator::kAlphabet.find(c), std::string_view::npos);
     EXPECT_EQ(main->controls.stringTextSecID.stringValue(), id);
 
     const std::string stored = testsupport::readFile(idFile());

@@ -3,7 +3,7 @@
 // autoconfiguration built on them, on a sandbox server with doubles for the network.
 #include "ConfiguratorSandbox.h"
 #include "CurlHttpClient.h"
-#include "KYSysInfo.h"
+#include "NetworkLookups.h"
 #include "LoopbackServer.h"
 #include "PortMapper.h"
 #include "Reachability.h"
@@ -18,7 +18,7 @@
 
 namespace fs = std::filesystem;
 using tarnwick::ServerConfigurator;
-using tarnwick::KYSysInfo;
+using tarnwick::NetworkLookups;
 using tarnwick::NetworkSettings;
 using tarnwick::PortMapper;
 using testsupport::readFile;
@@ -101,9 +101,9 @@ TEST(DnsServers, TheRealToolsOutputNamesTheServer)
 {
     HostAnswers host;
     host.answer("IN", fixture("network/forum2012_host_-v_google.com_IN.txt"));
-    EXPECT_EQ(KYSysInfo(host.settings()).oneDns("IN"), "8.8.8.8");
+    EXPECT_EQ(NetworkLookups(host.settings()).oneDns("IN"), "8.8.8.8");
     // A refused query prints no "from": no server.
-    EXPECT_EQ(KYSysInfo(host.settings()).oneDns("CH"), std::nullopt);
+    EXPECT_EQ(NetworkLookups(host.settings()).oneDns("CH"), std::nullopt);
     EXPECT_EQ(host.calls(), "IN www.debian.org\nCH www.debian.org\n");
 }
 
@@ -131,7 +131,7 @@ TEST(DnsServers, InFirstEachServerOnce)
         for (auto [dnsClass, server] : {std::pair{"CH", c.ch}, {"Hesiod", c.hesiod}, {"IN", c.in}})
             if (server)
                 host.answer(dnsClass, hostOutput(server));
-        EXPECT_EQ(KYSysInfo(host.settings()).getDns(), c.expected) << c.name;
+        EXPECT_EQ(NetworkLookups(host.settings()).getDns(), c.expected) << c.name;
         EXPECT_EQ(host.calls(), "CH www.debian.org\nHesiod www.debian.org\nIN www.debian.org\n");
     }
 }
@@ -140,21 +140,21 @@ TEST(DnsServers, OutputWithoutAnEndOrAToolThatCannotStartGivesNothing)
 {
     HostAnswers host;
     host.answer("IN", "Received 56 bytes from 192.0.2.1");
-    EXPECT_EQ(KYSysInfo(host.settings()).oneDns("IN"), std::nullopt);
+    EXPECT_EQ(NetworkLookups(host.settings()).oneDns("IN"), std::nullopt);
     host.answer("IN", "... from");
-    EXPECT_EQ(KYSysInfo(host.settings()).oneDns("IN"), std::nullopt);
+    EXPECT_EQ(NetworkLookups(host.settings()).oneDns("IN"), std::nullopt);
     NetworkSettings missing;
     missing.hostProgram = "/nonexistent/host";
-    EXPECT_EQ(KYSysInfo(missing).getDns(), std::vector<std::string>{});
+    EXPECT_EQ(NetworkLookups(missing).getDns(), std::vector<std::string>{});
 }
 
 TEST(DnsServers, TextAfterNeverReadsPastTheText)
 {
-    EXPECT_EQ(KYSysInfo::textAfter("from 1.2.3.4#53", "from", '#'), "1.2.3.4");
-    EXPECT_EQ(KYSysInfo::textAfter("from", "from", '#'), std::nullopt);
-    EXPECT_EQ(KYSysInfo::textAfter("from#", "from", '#'), std::nullopt);
-    EXPECT_EQ(KYSysInfo::textAfter("Address: <", "Address:", '<'), "");
-    EXPECT_EQ(KYSysInfo::textAfter("", "Address:", '<'), std::nullopt);
+    EXPECT_EQ(NetworkLookups::textAfter("from 1.2.3.4#53", "from", '#'), "1.2.3.4");
+    EXPECT_EQ(NetworkLookups::textAfter("from", "from", '#'), std::nullopt);
+    EXPECT_EQ(NetworkLookups::textAfter("from#", "from", '#'), std::nullopt);
+    EXPECT_EQ(NetworkLookups::textAfter("Address: <", "Address:", '<'), "");
+    EXPECT_EQ(NetworkLookups::textAfter("", "Address:", '<'), std::nullopt);
 }
 
 class PublicAddress : public ::testing::Test
@@ -171,7 +171,7 @@ protected:
     std::string fetch(const std::string &path)
     {
         settings.publicAddressUrl = "http://127.0.0.1:" + std::to_string(server.port()) + path;
-        return KYSysInfo(settings).findPublicIpAddress();
+        return NetworkLookups(settings).findPublicIpAddress();
     }
 
     testsupport::LoopbackServer server{
@@ -206,7 +206,7 @@ TEST_F(PublicAddress, UnreachableServiceIsNotAskedAndADownServerGivesNothing)
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/marker";
     server.stop();
     settings.publicAddressUrl = url;
-    EXPECT_EQ(KYSysInfo(settings).findPublicIpAddress(), "");
+    EXPECT_EQ(NetworkLookups(settings).findPublicIpAddress(), "");
 }
 
 TEST(PublicAddressReply, OnlyADottedIpv4AddressIsTaken)
@@ -233,7 +233,7 @@ TEST(PublicAddressReply, OnlyADottedIpv4AddressIsTaken)
     };
     for (const auto &[piece, expected] : cases) {
         http.body = "<body>Current IP Address: " + piece + "</body>";
-        EXPECT_EQ(KYSysInfo(settings).findPublicIpAddress(), expected) << piece.substr(0, 40);
+        EXPECT_EQ(NetworkLookups(settings).findPublicIpAddress(), expected) << piece.substr(0, 40);
     }
 }
 
@@ -242,7 +242,7 @@ TEST(Reachability, CodesFollowTheHostThenTheReferenceDomain)
     FakeReachability reachability;
     NetworkSettings settings;
     settings.reachability = &reachability;
-    const KYSysInfo info(settings);
+    const NetworkLookups info(settings);
     reachability.reachable = {"vpn.example.org", "www.debian.org"};
     EXPECT_EQ(info.checkConnectToHost("vpn.example.org"), 0);
     reachability.reachable = {"www.debian.org"};

@@ -28,12 +28,14 @@ struct NetworkSettings
     vpn::HttpClient *http = nullptr;
 };
 
-/// Stateless helpers about the system; a caller makes a fresh one for each call.
-class KYSysInfo
+/// The network look-ups of the autoconfiguration and the public-address watch: DNS
+/// servers, the public address, reachability. Keeps no state besides its settings;
+/// a caller makes a fresh one for each call.
+class NetworkLookups
 {
 public:
-    KYSysInfo() = default;
-    explicit KYSysInfo(NetworkSettings network) : m_network(std::move(network)) {}
+    NetworkLookups() = default;
+    explicit NetworkLookups(NetworkSettings network) : m_network(std::move(network)) {}
 
     /// Most bytes read of the look-up tool's output or of a web reply: both are a
     /// few hundred bytes, and a hostile answer must not be read whole.
@@ -53,14 +55,6 @@ public:
     /// either is missing.
     static std::optional<std::string> textAfter(std::string_view text, std::string_view marker,
                                                 char end);
-
-    /// The 62 characters new secrets are drawn from, in keyboard order per group.
-    static constexpr std::string_view kPasswordAlphabet =
-        "qwertyuiopasdfghjklzxcvbnmQWERTYUIOPASDFGHJKLZXCVBNM1234567890";
-
-    /// `length` characters, each drawn independently and uniformly from the
-    /// alphabet by the system's cryptographic random source; "" for 0 or less.
-    std::string genPassword(std::int32_t length) const;
 
 private:
     NetworkSettings m_network;

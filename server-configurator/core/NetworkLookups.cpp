@@ -1,4 +1,4 @@
-#include "KYSysInfo.h"
+#include "NetworkLookups.h"
 
 #include "HttpClient.h"
 #include "Ipv4Address.h"
@@ -7,36 +7,10 @@
 
 #include <algorithm>
 
-#include <array>
-#include <cerrno>
-#include <stdexcept>
-
-#include <sys/random.h>
-
 namespace tarnwick {
 
-namespace {
-
-// Fills the buffer from the kernel's generator. Secrets must not repeat between
-// runs, which an unseeded library generator would do.
-void fillRandom(unsigned char *buffer, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::getrandom(buffer + done, size - done, 0);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw std::runtime_error("no random source");
-        }
-        done += static_cast<size_t>(n);
-    }
-}
-
-} // namespace
-
-std::optional<std::string> KYSysInfo::textAfter(std::string_view text, std::string_view marker,
-                                                char end)
+std::optional<std::string> NetworkLookups::textAfter(std::string_view text, std::string_view marker,
+                                                     char end)
 {
     const auto found = text.find(marker);
     if (found == std::string_view::npos)
@@ -50,7 +24,7 @@ std::optional<std::string> KYSysInfo::textAfter(std::string_view text, std::stri
     return std::string(text.substr(start, stop - start));
 }
 
-std::optional<std::string> KYSysInfo::oneDns(const std::string &className) const
+std::optional<std::string> NetworkLookups::oneDns(const std::string &className) const
 {
     vpn::ChildProcess child = vpn::ProcessRunner::start(
         m_network.hostProgram, {"-v", "-c", className, m_network.referenceDomain});
@@ -62,7 +36,7 @@ std::optional<std::string> KYSysInfo::oneDns(const std::string &className) const
     return textAfter(output, "from", '#');
 }
 
-std::vector<std::string> KYSysInfo::getDns() const
+std::vector<std::string> NetworkLookups::getDns() const
 {
     std::vector<std::string> servers;
     for (const char *dnsClass : {"CH", "Hesiod"}) {
@@ -77,7 +51,7 @@ std::vector<std::string> KYSysInfo::getDns() const
     return servers;
 }
 
-std::string KYSysInfo::findPublicIpAddress() const
+std::string NetworkLookups::findPublicIpAddress() const
 {
     if (checkConnectToHost(m_network.publicAddressHost) != 0 || !m_network.http)
         return {};
@@ -89,37 +63,13 @@ std::string KYSysInfo::findPublicIpAddress() const
     return vpn::vpnd::Ipv4Address::parse(address) ? address : std::string();
 }
 
-std::int32_t KYSysInfo::checkConnectToHost(const std::string &host) const
+std::int32_t NetworkLookups::checkConnectToHost(const std::string &host) const
 {
     if (!m_network.reachability)
         return 2;
     if (m_network.reachability->isReachable(host))
         return 0;
     return m_network.reachability->isReachable(m_network.referenceDomain) ? 1 : 2;
-}
-
-std::string KYSysInfo::genPassword(std::int32_t length) const
-{
-    std::string result;
-    if (length <= 0)
-        return result;
-    result.reserve(static_cast<size_t>(length));
-
-    constexpr unsigned alphabetSize = kPasswordAlphabet.size();
-    // Bytes at or above this limit would favour the first characters: skip them.
-    constexpr unsigned limit = 256 - 256 % alphabetSize;
-    std::array<unsigned char, 256> pool{};
-    size_t used = pool.size();
-    while (result.size() < static_cast<size_t>(length)) {
-        if (used == pool.size()) {
-            fillRandom(pool.data(), pool.size());
-            used = 0;
-        }
-        const unsigned value = pool[used++];
-        if (value < limit)
-            result.push_back(kPasswordAlphabet[value % alphabetSize]);
-    }
-    return result;
 }
 
 } // namespace tarnwick

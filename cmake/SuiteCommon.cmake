@@ -24,7 +24,16 @@ function(suite_add_test name)
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
-  add_executable(${name} ${ARG_SOURCES})
+  # Defaults for a test run by itself: where the fixtures, programs and sources are.
+  if(NOT TARGET suite_test_defaults)
+    add_library(suite_test_defaults OBJECT ${PROJECT_SOURCE_DIR}/tests/support/SuiteTestDefaults.cpp)
+    target_compile_definitions(suite_test_defaults PRIVATE
+      SUITE_DEFAULT_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures"
+      SUITE_DEFAULT_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+      SUITE_DEFAULT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    target_link_libraries(suite_test_defaults PRIVATE suite_common)
+  endif()
+  add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:suite_test_defaults>)
   target_link_libraries(${name} PRIVATE suite_common GTest::gtest GTest::gmock ${ARG_LIBS})
   if(NOT ARG_OWN_MAIN AND NOT "GTest::gtest_main" IN_LIST ARG_LIBS
      AND NOT "suite_qt_test_main" IN_LIST ARG_LIBS)

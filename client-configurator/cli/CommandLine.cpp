@@ -2,9 +2,9 @@
 
 #include "AtomicFile.h"
 #include "ClientConfigurationText.h"
+#include "ClientConfigurator.h"
 #include "ConsoleAlerts.h"
 #include "DisplayText.h"
-#include "ClientConfigurator.h"
 #include "ProfileFormat.h"
 #include "PropertyList.h"
 

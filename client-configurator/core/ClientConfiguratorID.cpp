@@ -2,8 +2,8 @@
 // the support folder, encrypted with the program's own built-in key.
 #include "ClientConfigurator.h"
 
-#include "AtomicFile.h"
 #include "AesCipher.h"
+#include "AtomicFile.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 

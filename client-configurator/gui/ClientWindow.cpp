@@ -1,7 +1,7 @@
 #include "ClientWindow.h"
 
-#include "HolderBinding.h"
 #include "ClientConfigurator.h"
+#include "HolderBinding.h"
 #include "ui_ClientWindow.h"
 
 #include <QCloseEvent>

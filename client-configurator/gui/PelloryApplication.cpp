@@ -1,11 +1,14 @@
 #include "PelloryApplication.h"
 
-#include "ClientWindow.h"
 #include "ClientConfigurator.h"
+#include "ClientWindow.h"
 
 namespace pellory {
 
-PelloryApplication::PelloryApplication(ClientConfigurator &main, QObject *parent) : QObject(parent), m_main(main) {}
+PelloryApplication::PelloryApplication(ClientConfigurator &main, QObject *parent)
+    : QObject(parent), m_main(main)
+{
+}
 
 PelloryApplication::~PelloryApplication() = default;
 

@@ -23,10 +23,7 @@ public:
     void showWindow(const void *sender = nullptr);
     void viewHelp(const void *sender = nullptr);
 
-    ClientWindow *clientWindow() const
-    {
-        return m_clientWindow.get();
-    }
+    ClientWindow *clientWindow() const { return m_clientWindow.get(); }
 
 private:
     ClientConfigurator &m_main;

@@ -1,12 +1,12 @@
 // Pellory, the VPN client configurator: the window, or with a command the same
 // controller without one.
-#include "CommandLine.h"
-#include "ClientWindow.h"
-#include "DesktopWorkspace.h"
 #include "ClientConfigurator.h"
-#include "PelloryApplication.h"
+#include "ClientWindow.h"
+#include "CommandLine.h"
+#include "DesktopWorkspace.h"
 #include "LocalSocketSingleInstance.h"
 #include "NetworkManagerConnections.h"
+#include "PelloryApplication.h"
 #include "PrivilegedExecutor.h"
 #include "QtAlerts.h"
 #include "QtPanels.h"

@@ -12,10 +12,10 @@
 #include "ActiveRoutes.h"
 #include "ConnectionLineText.h"
 #include "DisplayText.h"
-#include "ServerAgent.h"
 #include "NaiveConnectionLog.h"
 #include "PlistValue.h"
 #include "PropertyList.h"
+#include "ServerAgent.h"
 #include "UserDefaults.h"
 
 #include <algorithm>

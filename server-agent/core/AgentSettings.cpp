@@ -74,8 +74,7 @@ AgentSettings::~AgentSettings()
         holder->removeListener(token);
 }
 
-void AgentSettings::bindText(vpn::TextField &field, const char *key,
-                                    const std::string &fallback)
+void AgentSettings::bindText(vpn::TextField &field, const char *key, const std::string &fallback)
 {
     vpn::UserDefaults &defaults = *m_agent.services().defaults;
     field.setStringValue(defaults.stringForKey(key).value_or(fallback));

@@ -2,9 +2,9 @@
 #include "ServerAgent.h"
 
 #include "AgentDefaults.h"
+#include "AgentSettings.h"
 #include "DisplayText.h"
 #include "Ipv4Address.h"
-#include "AgentSettings.h"
 
 #include <algorithm>
 #include <chrono>

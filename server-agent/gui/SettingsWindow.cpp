@@ -1,7 +1,7 @@
 #include "SettingsWindow.h"
 
-#include "HolderBinding.h"
 #include "AgentSettings.h"
+#include "HolderBinding.h"
 #include "ui_SettingsWindow.h"
 
 #include <QCloseEvent>

@@ -1,13 +1,13 @@
 // Brisken, the VPN server agent: a tray item, or one headless command.
 #include "AgentCommandLine.h"
+#include "AgentSettings.h"
 #include "AgentTray.h"
 #include "DesktopWorkspace.h"
-#include "ServerAgent.h"
-#include "AgentSettings.h"
 #include "LocalSocketSingleInstance.h"
 #include "PlatformServices.h"
 #include "QtAlerts.h"
 #include "QtScheduler.h"
+#include "ServerAgent.h"
 #include "SettingsWindow.h"
 #include "StateWindow.h"
 
@@ -104,8 +104,7 @@ int runTray(int argc, char **argv, const vpn::SystemPaths &paths)
         agent.showWindowSettings();
     };
 
-    QObject::connect(&app, &QCoreApplication::aboutToQuit,
-                     [&agent] { agent.quit(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&agent] { agent.quit(); });
     const int status = app.exec();
     // Windows go before the holders they are bound to.
     stateWindow.reset();

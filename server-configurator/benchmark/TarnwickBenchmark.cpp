@@ -6,13 +6,13 @@
 // - one status tick (the daemon check through the process list);
 // - the export of one client file per account for ACCOUNTS accounts.
 // Run on the release build; numbers go to standard output.
-#include "ServerWindow.h"
-#include "ServerConfigurator.h"
-#include "TarnwickApplication.h"
 #include "Panels.h"
 #include "PrivilegedExecutorSandbox.h"
 #include "PropertyList.h"
+#include "ServerConfigurator.h"
+#include "ServerWindow.h"
 #include "SettingsUserDefaults.h"
+#include "TarnwickApplication.h"
 
 #include <QApplication>
 

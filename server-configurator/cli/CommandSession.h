@@ -1,8 +1,8 @@
 #pragma once
 
 #include "CommandLineAlerts.h"
-#include "ServerConfigurator.h"
 #include "ScriptedPanels.h"
+#include "ServerConfigurator.h"
 
 #include <iosfwd>
 #include <memory>

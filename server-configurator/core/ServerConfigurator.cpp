@@ -1,7 +1,7 @@
 #include "ServerConfigurator.h"
 
-#include "PasswordGenerator.h"
 #include "LinkedFields.h"
+#include "PasswordGenerator.h"
 
 #include <filesystem>
 

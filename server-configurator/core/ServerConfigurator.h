@@ -4,9 +4,9 @@
 
 #include "ConfiguratorServices.h"
 #include "HelperFields.h"
-#include "ServerConfiguratorControls.h"
 #include "PlistValue.h"
 #include "ProfileFormat.h"
+#include "ServerConfiguratorControls.h"
 #include "ServerFiles.h"
 
 #include <cstdint>

@@ -72,7 +72,7 @@ void ServerConfigurator::procShowPassword()
     controls.tableColumnPasswordSecText.setWidth(0);
     controls.tableColumnUser.setWidth(kUserColumnWidth);
     controls.tableColumnPasswordText.setWidth(kAccountColumnsWidth -
-                                             controls.tableColumnUser.width());
+                                              controls.tableColumnUser.width());
 }
 
 void ServerConfigurator::procHidePassword()
@@ -82,7 +82,7 @@ void ServerConfigurator::procHidePassword()
     controls.tableColumnPasswordText.setWidth(0);
     controls.tableColumnUser.setWidth(kUserColumnWidth);
     controls.tableColumnPasswordSecText.setWidth(kAccountColumnsWidth -
-                                                controls.tableColumnUser.width());
+                                                 controls.tableColumnUser.width());
 }
 
 void ServerConfigurator::procShowSharedSecret()

@@ -2,11 +2,11 @@
 // runs in the shared data folder, encrypted with the built-in key.
 #include "ServerConfigurator.h"
 
-#include "AtomicFile.h"
 #include "AesCipher.h"
-#include "PasswordGenerator.h"
+#include "AtomicFile.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
+#include "PasswordGenerator.h"
 
 namespace tarnwick {
 

@@ -77,9 +77,11 @@ void ServerConfigurator::getPublicAddress()
 {
     // The web request may take seconds: it runs away from the window.
     auto found = std::make_shared<std::string>();
-    runLookUp([found,
-               network = m_services.network] { *found = NetworkLookups(network).findPublicIpAddress(); },
-              [this, found] { showPublicAddress(*found); });
+    runLookUp(
+        [found, network = m_services.network] {
+            *found = NetworkLookups(network).findPublicIpAddress();
+        },
+        [this, found] { showPublicAddress(*found); });
 }
 
 void ServerConfigurator::getLocalAddress()

@@ -13,8 +13,7 @@ StatusMenu::StatusMenu(ServerConfigurator &main, QObject *parent)
     : QObject(parent), m_menu(std::make_unique<QMenu>()),
       m_icon(std::make_unique<vpn::StatusTrayIcon>(main.statusItem))
 {
-    m_show = m_menu->addAction(tr("Show Configurator…"), this,
-                               [&main] { main.showWindow(); });
+    m_show = m_menu->addAction(tr("Show Configurator…"), this, [&main] { main.showWindow(); });
     m_menu->addSeparator();
     m_start = m_menu->addAction(tr("Start VPN Server"), this, [&main] { main.menuStartVPN(); });
     m_stop = m_menu->addAction(tr("Stop VPN Server"), this, [&main] { main.menuStopVPN(); });

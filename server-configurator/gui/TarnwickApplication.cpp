@@ -1,11 +1,14 @@
 #include "TarnwickApplication.h"
 
-#include "ServerWindow.h"
 #include "ServerConfigurator.h"
+#include "ServerWindow.h"
 
 namespace tarnwick {
 
-TarnwickApplication::TarnwickApplication(ServerConfigurator &main, QObject *parent) : QObject(parent), m_main(main) {}
+TarnwickApplication::TarnwickApplication(ServerConfigurator &main, QObject *parent)
+    : QObject(parent), m_main(main)
+{
+}
 
 TarnwickApplication::~TarnwickApplication() = default;
 

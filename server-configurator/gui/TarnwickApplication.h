@@ -27,10 +27,7 @@ public:
     void showWindow(const void *sender = nullptr);
     void viewHelp(const void *sender = nullptr);
 
-    ServerWindow *serverWindow() const
-    {
-        return m_serverWindow.get();
-    }
+    ServerWindow *serverWindow() const { return m_serverWindow.get(); }
 
 private:
     ServerConfigurator &m_main;

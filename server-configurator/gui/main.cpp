@@ -1,11 +1,8 @@
 // Tarnwick, the VPN server configurator: the window, or with a command the same
 // controller without one.
 #include "CommandLine.h"
-#include "ServerWindow.h"
 #include "CurlHttpClient.h"
 #include "DesktopWorkspace.h"
-#include "ServerConfigurator.h"
-#include "TarnwickApplication.h"
 #include "LocalSocketSingleInstance.h"
 #include "PrivilegedExecutor.h"
 #include "QtAlerts.h"
@@ -14,8 +11,11 @@
 #include "QtPasswordPrompt.h"
 #include "QtScheduler.h"
 #include "Reachability.h"
+#include "ServerConfigurator.h"
+#include "ServerWindow.h"
 #include "SettingsUserDefaults.h"
 #include "StatusMenu.h"
+#include "TarnwickApplication.h"
 #include "TerminalPasswordPrompt.h"
 
 #include <QApplication>

@@ -53,7 +53,7 @@ Bytes AesCipher::keyBytesForString(std::string_view key, std::size_t keyLength)
 }
 
 std::optional<Bytes> AesCipher::crypt(std::string_view key, std::size_t keyLength,
-                                         bool encrypt) const
+                                      bool encrypt) const
 {
     const EVP_CIPHER *cipher = keyLength == 32 ? EVP_aes_256_cbc() : EVP_aes_128_cbc();
     const Bytes keyBytes = keyBytesForString(key, keyLength);

@@ -23,9 +23,7 @@ class AesCipher
 public:
     AesCipher() = default;
     explicit AesCipher(Bytes bytes) : m_bytes(std::move(bytes)) {}
-    explicit AesCipher(std::span<const std::uint8_t> bytes) : m_bytes(bytes.begin(), bytes.end())
-    {
-    }
+    explicit AesCipher(std::span<const std::uint8_t> bytes) : m_bytes(bytes.begin(), bytes.end()) {}
     explicit AesCipher(std::string_view bytes) : m_bytes(bytes.begin(), bytes.end()) {}
 
     const Bytes &bytes() const { return m_bytes; }

@@ -81,8 +81,7 @@ TEST(ClientState, AnIDFileMadeWithAnotherKeyIsNotRead)
     sandbox.start();
     const fs::path idFile = sandbox.supportFolder() / ClientConfigurator::kIDFileName;
     const auto archive = vpn::KeyedArchiver::archivedDataWithRootObject("server's ID");
-    const auto tarnwickFile =
-        vpn::AesCipher(*archive).AES256EncryptWithKey("Qm7TzR2xLp9WbN4kHs6D");
+    const auto tarnwickFile = vpn::AesCipher(*archive).AES256EncryptWithKey("Qm7TzR2xLp9WbN4kHs6D");
     for (const std::string &content : {std::string(tarnwickFile->begin(), tarnwickFile->end()),
                                        std::string("garbage"), std::string(1 << 17, 'x')}) {
         testsupport::writeFile(idFile, content);

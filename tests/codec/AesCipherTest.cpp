@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-using vpn::Bytes;
 using vpn::AesCipher;
+using vpn::Bytes;
 
 namespace {
 
@@ -146,8 +146,7 @@ TEST(AesCipher, TrailingNulCharactersDoNotChangeTheKey)
     const std::string padded256 = key + std::string(12, '\0');
     const std::string padded128 = "Qm7TzR2x" + std::string(8, '\0');
     const AesCipher data(pattern(20));
-    EXPECT_EQ(AesCipher::keyBytesForString(key, 32),
-              AesCipher::keyBytesForString(padded256, 32));
+    EXPECT_EQ(AesCipher::keyBytesForString(key, 32), AesCipher::keyBytesForString(padded256, 32));
     EXPECT_EQ(data.AES256EncryptWithKey(key), data.AES256EncryptWithKey(padded256));
     EXPECT_EQ(data.AES128EncryptWithKey("Qm7TzR2x"), data.AES128EncryptWithKey(padded128));
 }

@@ -1,7 +1,7 @@
 // The road of a client configuration text into the client: marked hex text to bytes,
 // AES-256 decryption with the configurator ID, keyed archive to a value.
-#include "FuzzCheck.h"
 #include "AesCipher.h"
+#include "FuzzCheck.h"
 #include "KeyedUnarchiver.h"
 
 #include <string_view>

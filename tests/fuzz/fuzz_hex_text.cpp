@@ -1,7 +1,7 @@
 // The marked hex text reader: any text is refused or gives bytes whose hex text
 // reads back to the same bytes.
-#include "FuzzCheck.h"
 #include "AesCipher.h"
+#include "FuzzCheck.h"
 
 #include <string_view>
 

@@ -1,8 +1,8 @@
 // The public-address watch: due times, the check and its notice mail, the settings
 // window and the test mail.
 #include "AgentCommandLine.h"
-#include "AgentTestSupport.h"
 #include "AgentSettings.h"
+#include "AgentTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "FakeProcessList.h"
-#include "ServerAgent.h"
 #include "LoginItems.h"
 #include "ManualClock.h"
 #include "ManualScheduler.h"
+#include "ServerAgent.h"
 #include "TempDir.h"
 #include "UserDefaults.h"
 

@@ -1,8 +1,8 @@
 // The agent end to end: the real program and the real services against the daemon
 // simulator in a sandbox root, and the tray menu and settings window offscreen.
+#include "AgentSettings.h"
 #include "AgentTestSupport.h"
 #include "AgentTray.h"
-#include "AgentSettings.h"
 #include "LoopbackServer.h"
 #include "PidFile.h"
 #include "PlatformServices.h"

@@ -1,7 +1,7 @@
 // The status item and its one-second tick, the timers, the menu actions and the
 // login item.
-#include "AgentTestSupport.h"
 #include "AgentSettings.h"
+#include "AgentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -119,9 +119,7 @@ TEST(MenuActionsTest, LogHelpAndSettingsWindow)
     EXPECT_EQ(rig.workspace.urls, (std::vector<std::string>{rig.services.siteUrl}));
 
     int created = 0;
-    rig.agent->agentSettingsCreated = [&created](brisken::AgentSettings &) {
-        ++created;
-    };
+    rig.agent->agentSettingsCreated = [&created](brisken::AgentSettings &) { ++created; };
     rig.agent->showWindowSettings();
     brisken::AgentSettings *first = rig.agent->agentSettings();
     ASSERT_NE(first, nullptr);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ServerConfigurator.h"
 #include "ManualScheduler.h"
 #include "PrivilegedExecutorSandbox.h"
 #include "ProcessRunner.h"
 #include "RecordingAlerts.h"
+#include "ServerConfigurator.h"
 #include "TempDir.h"
 
 #include <cstdlib>

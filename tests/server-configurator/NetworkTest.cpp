@@ -3,8 +3,8 @@
 // autoconfiguration built on them, on a sandbox server with doubles for the network.
 #include "ConfiguratorSandbox.h"
 #include "CurlHttpClient.h"
-#include "NetworkLookups.h"
 #include "LoopbackServer.h"
+#include "NetworkLookups.h"
 #include "PortMapper.h"
 #include "Reachability.h"
 
@@ -17,10 +17,10 @@
 #include <set>
 
 namespace fs = std::filesystem;
-using tarnwick::ServerConfigurator;
 using tarnwick::NetworkLookups;
 using tarnwick::NetworkSettings;
 using tarnwick::PortMapper;
+using tarnwick::ServerConfigurator;
 using testsupport::readFile;
 using testsupport::writeFile;
 

@@ -1,9 +1,9 @@
 // The real configurator window, offscreen, bound to a configurator on a sandbox
 // system root: widgets and holders must follow each other both ways.
-#include "ServerWindow.h"
 #include "ConfiguratorSandbox.h"
-#include "TarnwickApplication.h"
+#include "ServerWindow.h"
 #include "StatusMenu.h"
+#include "TarnwickApplication.h"
 #include "ui_ServerWindow.h"
 
 #include <QAction>

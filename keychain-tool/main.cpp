@@ -10,7 +10,7 @@
 
 #include "ArgumentDomain.h"
 #include "KeychainPaths.h"
-#include "PLMKeychainsController.h"
+#include "SharedSecretKeychain.h"
 
 #include <cerrno>
 #include <cstring>
@@ -57,7 +57,7 @@ int main(int argc, char **argv)
     const std::string path =
         givenPath ? vpn::resolveKeychainPath(*givenPath) : vpn::systemKeychainPath();
 
-    vpn::PLMKeychainsController controller;
+    vpn::SharedSecretKeychain controller;
     if (arguments.contains("passwordstdin")) {
         std::string secret;
         if (const int error = readAllStandardInput(secret); error != 0)

@@ -2,9 +2,9 @@
 
 #include "AtomicFile.h"
 #include "ClientConfigurationText.h"
+#include "ClientConfigurator.h"
 #include "ConsoleAlerts.h"
 #include "DisplayText.h"
-#include "KYConfiguratorMain.h"
 #include "ProfileFormat.h"
 #include "PropertyList.h"
 
@@ -130,9 +130,9 @@ template <class List, class Value> std::string joined(const List &list, Value va
 }
 
 /// What the window shows after the import, one line per field.
-void printImport(const KYConfiguratorMain &main, bool secrets, std::ostream &out)
+void printImport(const ClientConfigurator &main, bool secrets, std::ostream &out)
 {
-    const auto &o = main.outlets;
+    const auto &o = main.controls;
     auto secret = [secrets](const std::string &value) {
         return secrets || value.empty() ? plain(value) : std::string(kMasked);
     };
@@ -155,17 +155,17 @@ void printImport(const KYConfiguratorMain &main, bool secrets, std::ostream &out
 }
 
 /// Selects the account the command names; false, with the reason said, when none.
-bool selectNamedAccount(KYConfiguratorMain &main, const std::string &user, std::ostream &err)
+bool selectNamedAccount(ClientConfigurator &main, const std::string &user, std::ostream &err)
 {
     // An empty name selects nothing that could name a connection.
-    if (!main.selectAccount(user) || main.outlets.userName.stringValue().empty()) {
+    if (!main.selectAccount(user) || main.controls.userName.stringValue().empty()) {
         err << "The configuration holds no account named \"" << plain(user) << "\".\n";
         return false;
     }
     return true;
 }
 
-int writeDocument(KYConfiguratorMain &main, const Options &options, std::ostream &out,
+int writeDocument(ClientConfigurator &main, const Options &options, std::ostream &out,
                   std::ostream &err)
 {
     if (!selectNamedAccount(main, *options.user, err))
@@ -181,7 +181,7 @@ int writeDocument(KYConfiguratorMain &main, const Options &options, std::ostream
     }
     const std::string path =
         options.output ? *options.output
-                       : main.currentPathFileAppSupportDirectory(KYConfiguratorMain::kDocumentName);
+                       : main.currentPathFileAppSupportDirectory(ClientConfigurator::kDocumentName);
     if (!main.writeConnectionDocument(path)) {
         err << "The VPN connection document could not be written.\n" << path << '\n';
         return kFailure;
@@ -190,7 +190,7 @@ int writeDocument(KYConfiguratorMain &main, const Options &options, std::ostream
     return kSuccess;
 }
 
-int writeProfile(KYConfiguratorMain &main, const Options &options, std::ostream &out,
+int writeProfile(ClientConfigurator &main, const Options &options, std::ostream &out,
                  std::ostream &err)
 {
     if (!selectNamedAccount(main, *options.user, err))
@@ -218,7 +218,7 @@ int writeProfile(KYConfiguratorMain &main, const Options &options, std::ostream 
     return kSuccess;
 }
 
-int connect(KYConfiguratorMain &main, const Options &options, std::ostream &out, std::ostream &err)
+int connect(ClientConfigurator &main, const Options &options, std::ostream &out, std::ostream &err)
 {
     if (!selectNamedAccount(main, *options.user, err))
         return kFailure;
@@ -228,7 +228,7 @@ int connect(KYConfiguratorMain &main, const Options &options, std::ostream &out,
             << vpn::safeLinesForTerminal(problem) << '\n';
         return kFailure;
     }
-    out << KYConfiguratorMain::kConnectionAdded << '\n';
+    out << ClientConfigurator::kConnectionAdded << '\n';
     return kSuccess;
 }
 
@@ -297,8 +297,8 @@ int run(const std::vector<std::string> &arguments, std::istream &in, std::ostrea
     services.applicationSupportDirectory = dataFolder;
     services.alerts = &alerts;
     services.networkManager = networkManager;
-    KYConfiguratorMain main(services);
-    main.awakeFromNib();
+    ClientConfigurator main(services);
+    main.start();
 
     if (options->idFromStdin) {
         std::string id;

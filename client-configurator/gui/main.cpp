@@ -1,12 +1,12 @@
 // Pellory, the VPN client configurator: the window, or with a command the same
 // controller without one.
+#include "ClientConfigurator.h"
+#include "ClientWindow.h"
 #include "CommandLine.h"
-#include "ConfiguratorController.h"
 #include "DesktopWorkspace.h"
-#include "KYConfiguratorMain.h"
-#include "KYMainMenu.h"
 #include "LocalSocketSingleInstance.h"
 #include "NetworkManagerConnections.h"
+#include "PelloryApplication.h"
 #include "PrivilegedExecutor.h"
 #include "QtAlerts.h"
 #include "QtPanels.h"
@@ -73,12 +73,12 @@ int main(int argc, char *argv[])
                                                   rights.get());
     services.networkManager = &networkManager;
 
-    pellory::KYConfiguratorMain configurator(services);
-    pellory::KYMainMenu mainMenu(configurator);
+    pellory::ClientConfigurator configurator(services);
+    pellory::PelloryApplication application(configurator);
 
     // One window per user: a second start brings this one forward and ends.
     vpn::LocalSocketSingleInstance instance(vpn::singleInstanceKey("pellory"));
-    const auto claim = instance.claim([&mainMenu] { mainMenu.showWindowGonfigurator(); });
+    const auto claim = instance.claim([&application] { application.showWindow(); });
     if (claim == vpn::SingleInstance::Claim::Refused) {
         std::fprintf(stderr, "Pellory cannot start: %s.\n", instance.refusal().c_str());
         return 1;
@@ -88,15 +88,15 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    mainMenu.awakeFromNib();
-    alerts.setWindow(mainMenu.configuratorController());
-    prompt.setWindow(mainMenu.configuratorController());
-    panels.setWindow(mainMenu.configuratorController());
+    application.start();
+    alerts.setWindow(application.clientWindow());
+    prompt.setWindow(application.clientWindow());
+    panels.setWindow(application.clientWindow());
 
     if (parser.isSet(screenshotOption)) {
         const QString file = parser.value(screenshotOption);
-        QTimer::singleShot(500, &app, [&mainMenu, file] {
-            QWidget *window = mainMenu.configuratorController();
+        QTimer::singleShot(500, &app, [&application, file] {
+            QWidget *window = application.clientWindow();
             const bool saved = window && window->grab().save(file, "PNG");
             std::fprintf(saved ? stdout : stderr,
                          saved ? "Screenshot saved to %s\n" : "Could not save a screenshot to %s\n",

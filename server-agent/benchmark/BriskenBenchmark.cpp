@@ -12,10 +12,10 @@
 #include "ActiveRoutes.h"
 #include "ConnectionLineText.h"
 #include "DisplayText.h"
-#include "KYAppDelegate.h"
 #include "NaiveConnectionLog.h"
 #include "PlistValue.h"
 #include "PropertyList.h"
+#include "ServerAgent.h"
 #include "UserDefaults.h"
 
 #include <algorithm>
@@ -150,8 +150,8 @@ int benchmarkMenu(const fs::path &work, size_t logMb)
     services.paths = vpn::SystemPaths((work / "root").string());
     services.defaults = &defaults;
     services.routes = &routes;
-    brisken::KYAppDelegate agent(services);
-    const std::string logPath = services.paths.map(brisken::KYAppDelegate::kLogFile);
+    brisken::ServerAgent agent(services);
+    const std::string logPath = services.paths.map(brisken::ServerAgent::kLogFile);
     fs::create_directories(fs::path(logPath).parent_path());
 
     for (const size_t tailMb : {size_t(10), logMb}) {
@@ -243,7 +243,7 @@ int benchmarkTick(const fs::path &work, const fs::path &fixtures)
     services.defaults = &defaults;
     services.processes = processes.get();
     services.routes = routes.get();
-    brisken::KYAppDelegate agent(services);
+    brisken::ServerAgent agent(services);
 
     const auto cpuNow = [] {
         rusage self{};

@@ -1,7 +1,7 @@
 #include "AgentCommandLine.h"
 
 #include "DisplayText.h"
-#include "KYAppDelegate.h"
+#include "ServerAgent.h"
 
 #include <ostream>
 #include <string_view>
@@ -69,7 +69,7 @@ AgentCommand parseAgentCommand(int argc, const char *const *argv)
     return command;
 }
 
-int runAgentCommand(KYAppDelegate &agent, AgentCommand::Kind kind, std::ostream &out,
+int runAgentCommand(ServerAgent &agent, AgentCommand::Kind kind, std::ostream &out,
                     std::ostream &err)
 {
     switch (kind) {

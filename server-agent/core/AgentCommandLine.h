@@ -5,7 +5,7 @@
 
 namespace brisken {
 
-class KYAppDelegate;
+class ServerAgent;
 
 /// What the command line asks for.
 struct AgentCommand
@@ -35,7 +35,7 @@ enum AgentExit { Done = 0, Failed = 1, BadUsage = 2 };
 
 /// Runs one headless command through the same agent the tray uses; the answer goes
 /// to `out`, problems to `err`. Returns the exit status.
-int runAgentCommand(KYAppDelegate &agent, AgentCommand::Kind kind, std::ostream &out,
+int runAgentCommand(ServerAgent &agent, AgentCommand::Kind kind, std::ostream &out,
                     std::ostream &err);
 
 } // namespace brisken

@@ -1,6 +1,6 @@
 #include "AgentTray.h"
 
-#include "KYAppDelegate.h"
+#include "ServerAgent.h"
 #include "StatusTrayIcon.h"
 
 #include <QApplication>
@@ -15,7 +15,7 @@ QString literalTitle(const std::string &text)
     return title;
 }
 
-AgentTray::AgentTray(KYAppDelegate &agent, QObject *parent)
+AgentTray::AgentTray(ServerAgent &agent, QObject *parent)
     : QObject(parent), m_agent(agent), m_statusMenu(std::make_unique<QMenu>()),
       m_icon(std::make_unique<vpn::StatusTrayIcon>(agent.statusItem))
 {
@@ -32,7 +32,7 @@ AgentTray::AgentTray(KYAppDelegate &agent, QObject *parent)
     menu.addAction(tr("Quit Brisken"), qApp, &QCoreApplication::quit);
 
     // The agent is the menu's delegate: every opening rebuilds the connections.
-    connect(&menu, &QMenu::aboutToShow, this, [this] { m_agent.menuWillOpen(); });
+    connect(&menu, &QMenu::aboutToShow, this, [this] { m_agent.refreshConnections(); });
     m_usersToken = agent.activeUsersMenu.addListener([this] { showConnections(); });
     m_ipToken = agent.ipPublic.addListener(
         [this] { m_ipPublic->setText(literalTitle(m_agent.ipPublic.title())); });

@@ -13,7 +13,7 @@ class StatusTrayIcon;
 
 namespace brisken {
 
-class KYAppDelegate;
+class ServerAgent;
 
 /// The agent's status menu: the public address, the active connections submenu
 /// (rebuilt each time the menu opens), and the actions. With a tray, it hangs on
@@ -22,7 +22,7 @@ class AgentTray : public QObject
 {
     Q_OBJECT
 public:
-    explicit AgentTray(KYAppDelegate &agent, QObject *parent = nullptr);
+    explicit AgentTray(ServerAgent &agent, QObject *parent = nullptr);
     ~AgentTray() override;
 
     QMenu *statusMenu() const { return m_statusMenu.get(); }
@@ -36,7 +36,7 @@ public:
 private:
     void showConnections();
 
-    KYAppDelegate &m_agent;
+    ServerAgent &m_agent;
     std::unique_ptr<QMenu> m_statusMenu;
     QMenu *m_activeUsersMenu = nullptr;
     QAction *m_ipPublic = nullptr;

@@ -1,8 +1,8 @@
 #include "SettingsWindow.h"
 
+#include "AgentSettings.h"
 #include "HolderBinding.h"
-#include "KYSettingsController.h"
-#include "ui_KYSettingsController.h"
+#include "ui_SettingsWindow.h"
 
 #include <QCloseEvent>
 
@@ -15,7 +15,7 @@ const QStringList kSecurityNames{QStringLiteral("none"), QStringLiteral("starttl
 
 } // namespace
 
-SettingsWindow::SettingsWindow(KYSettingsController &controller, QWidget *parent)
+SettingsWindow::SettingsWindow(AgentSettings &controller, QWidget *parent)
     : QWidget(parent), m_controller(controller), m_ui(std::make_unique<Ui::SettingsWindow>())
 {
     m_ui->setupUi(this);
@@ -60,7 +60,7 @@ SettingsWindow::~SettingsWindow()
 
 void SettingsWindow::closeEvent(QCloseEvent *event)
 {
-    m_controller.windowWillClose();
+    m_controller.windowClosed();
     QWidget::closeEvent(event);
 }
 

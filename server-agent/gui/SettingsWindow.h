@@ -10,14 +10,14 @@ class SettingsWindow;
 
 namespace brisken {
 
-class KYSettingsController;
+class AgentSettings;
 
 /// The settings window: each widget bound to its holder in the controller.
 class SettingsWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SettingsWindow(KYSettingsController &controller, QWidget *parent = nullptr);
+    explicit SettingsWindow(AgentSettings &controller, QWidget *parent = nullptr);
     ~SettingsWindow() override;
 
     Ui::SettingsWindow &ui() { return *m_ui; }
@@ -26,7 +26,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    KYSettingsController &m_controller;
+    AgentSettings &m_controller;
     std::unique_ptr<Ui::SettingsWindow> m_ui;
     int m_securityToken = 0;
 };

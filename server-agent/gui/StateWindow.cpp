@@ -1,7 +1,7 @@
 #include "StateWindow.h"
 
 #include "AgentTray.h"
-#include "KYAppDelegate.h"
+#include "ServerAgent.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -12,7 +12,7 @@
 
 namespace brisken {
 
-StateWindow::StateWindow(KYAppDelegate &agent, QWidget *parent) : QWidget(parent), m_agent(agent)
+StateWindow::StateWindow(ServerAgent &agent, QWidget *parent) : QWidget(parent), m_agent(agent)
 {
     setWindowTitle(tr("Brisken"));
     auto *layout = new QVBoxLayout(this);
@@ -38,7 +38,7 @@ StateWindow::StateWindow(KYAppDelegate &agent, QWidget *parent) : QWidget(parent
         connect(button, &QPushButton::clicked, this, action);
         buttons->addWidget(button);
     };
-    addButton(tr("&Refresh Connections"), [this] { m_agent.menuWillOpen(); });
+    addButton(tr("&Refresh Connections"), [this] { m_agent.refreshConnections(); });
     addButton(tr("&Get Public Address"), [this] { m_agent.getPublicAddress(this); });
     addButton(tr("View &Log"), [this] { m_agent.viewLog(this); });
     addButton(tr("&Settings…"), [this] { m_agent.showWindowSettings(this); });

@@ -7,7 +7,7 @@ class QListWidget;
 
 namespace brisken {
 
-class KYAppDelegate;
+class ServerAgent;
 
 /// Stands in for the tray when the desktop has none, so the agent is never
 /// invisible: the server's state in words, the public address, the active
@@ -16,7 +16,7 @@ class StateWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit StateWindow(KYAppDelegate &agent, QWidget *parent = nullptr);
+    explicit StateWindow(ServerAgent &agent, QWidget *parent = nullptr);
     ~StateWindow() override;
 
     QLabel *stateLabel() const { return m_state; }
@@ -26,7 +26,7 @@ private:
     void showState();
     void showConnections();
 
-    KYAppDelegate &m_agent;
+    ServerAgent &m_agent;
     QLabel *m_state = nullptr;
     QLabel *m_address = nullptr;
     QListWidget *m_connections = nullptr;

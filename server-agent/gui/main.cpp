@@ -1,13 +1,13 @@
 // Brisken, the VPN server agent: a tray item, or one headless command.
 #include "AgentCommandLine.h"
+#include "AgentSettings.h"
 #include "AgentTray.h"
 #include "DesktopWorkspace.h"
-#include "KYAppDelegate.h"
-#include "KYSettingsController.h"
 #include "LocalSocketSingleInstance.h"
 #include "PlatformServices.h"
 #include "QtAlerts.h"
 #include "QtScheduler.h"
+#include "ServerAgent.h"
 #include "SettingsWindow.h"
 #include "StateWindow.h"
 
@@ -25,7 +25,7 @@ int runHeadless(const brisken::AgentCommand &command, const vpn::SystemPaths &pa
 {
     // No application object: nothing here may need a display.
     brisken::PlatformServices platform(paths);
-    brisken::KYAppDelegate agent(platform.services(nullptr, nullptr));
+    brisken::ServerAgent agent(platform.services(nullptr, nullptr));
     return brisken::runAgentCommand(agent, command.kind, std::cout, std::cerr);
 }
 
@@ -57,15 +57,14 @@ int runTray(int argc, char **argv, const vpn::SystemPaths &paths)
     brisken::PlatformServices platform(paths);
     vpn::QtScheduler scheduler;
     vpn::DesktopWorkspace workspace = vpn::DesktopWorkspace::fromEnvironment();
-    brisken::KYAppDelegate agent(platform.services(&scheduler, &workspace));
+    brisken::ServerAgent agent(platform.services(&scheduler, &workspace));
 
     std::unique_ptr<brisken::SettingsWindow> settingsWindow;
-    agent.settingsControllerCreated = [&settingsWindow](brisken::KYSettingsController &controller) {
+    agent.agentSettingsCreated = [&settingsWindow](brisken::AgentSettings &controller) {
         settingsWindow = std::make_unique<brisken::SettingsWindow>(controller);
     };
     brisken::AgentTray tray(agent);
-    agent.awakeFromNib();
-    agent.applicationDidFinishLaunching();
+    agent.start();
     tray.show();
 
     // Without a tray the agent shows itself in windows instead.
@@ -75,7 +74,7 @@ int runTray(int argc, char **argv, const vpn::SystemPaths &paths)
         stateWindow->show();
         agent.showWindowSettings();
         agent.setControlVPN();
-        agent.menuWillOpen();
+        agent.refreshConnections();
     }
 
     // --screenshot FILE: pictures of the windows once the first ticks have run.
@@ -105,8 +104,7 @@ int runTray(int argc, char **argv, const vpn::SystemPaths &paths)
         agent.showWindowSettings();
     };
 
-    QObject::connect(&app, &QCoreApplication::aboutToQuit,
-                     [&agent] { agent.applicationWillTerminate(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&agent] { agent.quit(); });
     const int status = app.exec();
     // Windows go before the holders they are bound to.
     stateWindow.reset();

@@ -6,13 +6,13 @@
 // - one status tick (the daemon check through the process list);
 // - the export of one client file per account for ACCOUNTS accounts.
 // Run on the release build; numbers go to standard output.
-#include "ConfiguratorController.h"
-#include "KYConfiguratorMain.h"
-#include "KYMainMenu.h"
 #include "Panels.h"
 #include "PrivilegedExecutorSandbox.h"
 #include "PropertyList.h"
+#include "ServerConfigurator.h"
+#include "ServerWindow.h"
 #include "SettingsUserDefaults.h"
+#include "TarnwickApplication.h"
 
 #include <QApplication>
 
@@ -39,10 +39,10 @@ fs::path makeServer(const fs::path &root, int accounts)
                                                       {"Password", "pw" + std::to_string(i)}});
     const vpn::SystemPaths paths(root.string());
     fs::create_directories(
-        fs::path(paths.map(tarnwick::KYConfiguratorMain::kUsersFile)).parent_path());
-    vpn::PropertyList::writeFile(paths.map(tarnwick::KYConfiguratorMain::kUsersFile), list,
+        fs::path(paths.map(tarnwick::ServerConfigurator::kUsersFile)).parent_path());
+    vpn::PropertyList::writeFile(paths.map(tarnwick::ServerConfigurator::kUsersFile), list,
                                  vpn::PropertyList::Format::Xml);
-    const auto settings = paths.map(tarnwick::KYConfiguratorMain::kRemoteAccessFile);
+    const auto settings = paths.map(tarnwick::ServerConfigurator::kRemoteAccessFile);
     fs::create_directories(fs::path(settings).parent_path());
     vpn::PropertyList::writeFile(
         settings,
@@ -62,12 +62,12 @@ double startSeconds(const fs::path &root)
     services.privileges = &privileges;
     services.defaults = &defaults;
     const auto start = Clock::now();
-    tarnwick::KYConfiguratorMain main(services);
-    tarnwick::KYMainMenu menu(main);
-    menu.awakeFromNib();
+    tarnwick::ServerConfigurator main(services);
+    tarnwick::TarnwickApplication menu(main);
+    menu.start();
     QApplication::processEvents();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (main.outlets.usersTableController.count() == 0)
+    if (main.controls.usersTableController.count() == 0)
         std::fprintf(stderr, "no accounts were read\n");
     return seconds;
 }
@@ -100,8 +100,8 @@ double exportSeconds(const fs::path &root, bool each)
     services.privileges = &privileges;
     services.defaults = &defaults;
     services.panels = &panels;
-    tarnwick::KYConfiguratorMain main(services);
-    main.awakeFromNib();
+    tarnwick::ServerConfigurator main(services);
+    main.start();
     main.setStringValueID("benchmark-id");
     const auto start = Clock::now();
     if (each)
@@ -145,7 +145,7 @@ int main(int argc, char *argv[])
     services.workingDir = (work / "tick").string();
     vpn::MemoryUserDefaults defaults;
     services.defaults = &defaults;
-    tarnwick::KYConfiguratorMain main(services);
+    tarnwick::ServerConfigurator main(services);
     constexpr int ticks = 1000;
     const double before = cpuSeconds();
     for (int i = 0; i < ticks; ++i)

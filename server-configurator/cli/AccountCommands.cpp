@@ -12,14 +12,14 @@ namespace {
 
 /// Largest batch and longest generated password one command makes.
 constexpr int kMaxBatch = 10000;
-constexpr int kMaxPasswordLength = KYConfiguratorMain::kMaxAccountText;
+constexpr int kMaxPasswordLength = ServerConfigurator::kMaxAccountText;
 
 bool revealPasswords(CommandSession &session)
 {
     auto &main = session.main();
-    main.outlets.showPassword.setState(vpn::CheckBox::On);
+    main.controls.showPassword.setState(vpn::CheckBox::On);
     main.showPassword();
-    if (main.outlets.showPassword.isOn())
+    if (main.controls.showPassword.isOn())
         return true;
     session.err() << "The passwords are shown to an administrator only. " << session.rightsRefusal()
                   << '\n';
@@ -35,7 +35,7 @@ int listAccounts(CommandArguments &arguments, const SessionSource &source)
     CommandSession &session = source();
     if (!session.startReadingServer() || (secrets && !revealPasswords(session)))
         return kFailure;
-    const auto &o = session.main().outlets;
+    const auto &o = session.main().controls;
     const bool visible = !o.tableColumnPasswordText.isHidden();
     const auto &accounts = o.usersTableController.arrangedObjects();
     auto &out = session.out();
@@ -66,7 +66,7 @@ int addAccounts(CommandArguments &arguments, const SessionSource &source)
     CommandSession &session = source();
     auto &main = session.main();
     session.startReadingServer();
-    auto &o = main.outlets;
+    auto &o = main.controls;
     const size_t before = o.usersTableController.count();
     if (length) {
         o.lengthPassword.setStringValue(std::to_string(*length));
@@ -104,7 +104,7 @@ int removeAccounts(CommandArguments &arguments, const SessionSource &source)
         if (!session.selectAccount(name))
             return kFailure;
     }
-    auto &users = main.outlets.usersTableController;
+    auto &users = main.controls.usersTableController;
     for (const auto &name : names) {
         while (const auto row = session.accountRow(name)) {
             users.setSelectionIndex(*row);
@@ -128,7 +128,7 @@ int setPassword(CommandArguments &arguments, const SessionSource &source)
     const auto password = session.secretLine("password");
     if (!password || !session.startReadingServer() || !session.selectAccount(*name))
         return kFailure;
-    session.main().outlets.usersTableController.selectedObject()->setPassword(*password);
+    session.main().controls.usersTableController.selectedObject()->setPassword(*password);
     return session.save();
 }
 
@@ -141,7 +141,7 @@ int deleteAllAccounts(CommandArguments &arguments, const SessionSource &source)
     if (!session.startReadingServer())
         return kFailure;
     main.deleteAllUsers();
-    if (main.outlets.usersTableController.count() > 0) {
+    if (main.controls.usersTableController.count() > 0) {
         session.err() << "The accounts were not deleted. " << session.rightsRefusal() << '\n';
         return kFailure;
     }

@@ -23,7 +23,7 @@ constexpr int kMaxIDLength = 1024;
 bool serverStopped(CommandSession &session)
 {
     session.main().setControlVPN();
-    if (session.main().outlets.btLoadFromFile.isEnabled())
+    if (session.main().controls.btLoadFromFile.isEnabled())
         return true;
     session.err() << "The VPN server is running: a configuration cannot be imported until it is "
                      "stopped (tarnwick stop).\n";
@@ -64,7 +64,7 @@ int generateID(CommandArguments &arguments, const SessionSource &source)
     auto &main = session.main();
     session.startWithoutServer();
     if (length)
-        main.outlets.lengthID.setStringValue(std::to_string(*length));
+        main.controls.lengthID.setStringValue(std::to_string(*length));
     main.genID();
     return session.outcome();
 }
@@ -217,7 +217,7 @@ int exportCommand(CommandArguments &arguments, const SessionSource &source)
         main.saveConfigFileForAllUsers();
     else
         main.saveConfigFileForSelectedUser();
-    const std::string path = KYConfiguratorMain::configFilePath(
+    const std::string path = ServerConfigurator::configFilePath(
         session.panels().saveAnswer.value_or(session.panels().proposedName));
     if (session.outcome() != kSuccess) {
         std::error_code error;

@@ -17,15 +17,15 @@ CommandSession::CommandSession(ConfiguratorServices services, std::istream &in, 
     // Nothing repeats in a command that ends: the status is asked when needed.
     services.scheduler = nullptr;
     services.workspace = nullptr;
-    m_main = std::make_unique<KYConfiguratorMain>(std::move(services));
+    m_main = std::make_unique<ServerConfigurator>(std::move(services));
 }
 
 bool CommandSession::startReadingServer()
 {
-    m_main->awakeFromNib();
+    m_main->start();
     if (m_main->installedConfigurationRead())
         return true;
-    m_err << vpn::safeLinesForTerminal(m_main->outlets.readProblem.stringValue()) << '\n';
+    m_err << vpn::safeLinesForTerminal(m_main->controls.readProblem.stringValue()) << '\n';
     return false;
 }
 
@@ -39,7 +39,7 @@ int CommandSession::save()
     auto &main = *m_main;
     // The window locks its Save button while the server runs.
     main.setControlVPN();
-    if (!main.outlets.btSaveParamStatus.isEnabled()) {
+    if (!main.controls.btSaveParamStatus.isEnabled()) {
         m_err << "The VPN server is running: its settings cannot be saved until it is stopped "
                  "(tarnwick stop).\n";
         return kFailure;
@@ -84,7 +84,7 @@ std::string CommandSession::rightsRefusal() const
 
 std::optional<int> CommandSession::accountRow(const std::string &name)
 {
-    const auto &accounts = m_main->outlets.usersTableController.arrangedObjects();
+    const auto &accounts = m_main->controls.usersTableController.arrangedObjects();
     for (size_t row = 0; row < accounts.size(); ++row) {
         if (accounts[row]->user() == name)
             return static_cast<int>(row);
@@ -95,7 +95,7 @@ std::optional<int> CommandSession::accountRow(const std::string &name)
 bool CommandSession::selectAccount(const std::string &name)
 {
     if (const auto row = accountRow(name))
-        return m_main->outlets.usersTableController.setSelectionIndex(*row);
+        return m_main->controls.usersTableController.setSelectionIndex(*row);
     m_err << "The server has no account named \"" << vpn::safeForTerminal(name) << "\".\n";
     return false;
 }

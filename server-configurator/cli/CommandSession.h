@@ -1,8 +1,8 @@
 #pragma once
 
 #include "CommandLineAlerts.h"
-#include "KYConfiguratorMain.h"
 #include "ScriptedPanels.h"
+#include "ServerConfigurator.h"
 
 #include <iosfwd>
 #include <memory>
@@ -27,7 +27,7 @@ public:
     CommandSession(ConfiguratorServices services, std::istream &in, std::ostream &out,
                    std::ostream &err, bool force);
 
-    KYConfiguratorMain &main() { return *m_main; }
+    ServerConfigurator &main() { return *m_main; }
     CommandLineAlerts &alerts() { return m_alerts; }
     ScriptedPanels &panels() { return m_panels; }
     CapturingPasteboard &pasteboard() { return m_pasteboard; }
@@ -71,7 +71,7 @@ private:
     CommandLineAlerts m_alerts;
     ScriptedPanels m_panels;
     CapturingPasteboard m_pasteboard;
-    std::unique_ptr<KYConfiguratorMain> m_main;
+    std::unique_ptr<ServerConfigurator> m_main;
 };
 
 } // namespace tarnwick

@@ -25,18 +25,18 @@ constexpr int kMaxLogLines = 100000;
 /// Longest shared secret generated.
 constexpr int kMaxGeneratedSecret = 1024;
 
-std::vector<std::string> dnsServers(const KYConfiguratorMain &main)
+std::vector<std::string> dnsServers(const ServerConfigurator &main)
 {
     std::vector<std::string> result;
-    for (const auto &record : main.outlets.dnsServersTableController.arrangedObjects())
+    for (const auto &record : main.controls.dnsServersTableController.arrangedObjects())
         result.push_back(record->dnsServer());
     return result;
 }
 
-std::vector<std::string> domains(const KYConfiguratorMain &main)
+std::vector<std::string> domains(const ServerConfigurator &main)
 {
     std::vector<std::string> result;
-    for (const auto &record : main.outlets.domainsTableController.arrangedObjects())
+    for (const auto &record : main.controls.domainsTableController.arrangedObjects())
         result.push_back(record->domain());
     return result;
 }
@@ -69,21 +69,21 @@ std::optional<bool> onOffValue(CommandArguments &arguments, const std::string &n
 bool revealSecrets(CommandSession &session)
 {
     auto &main = session.main();
-    main.outlets.showPassword.setState(vpn::CheckBox::On);
+    main.controls.showPassword.setState(vpn::CheckBox::On);
     main.showPassword();
-    if (!main.outlets.showPassword.isOn()) {
+    if (!main.controls.showPassword.isOn()) {
         session.err() << "The passwords and the shared secret are shown to an administrator only. "
                       << session.rightsRefusal() << '\n';
         return false;
     }
-    main.outlets.showSharedSecret.setState(vpn::CheckBox::On);
+    main.controls.showSharedSecret.setState(vpn::CheckBox::On);
     main.procShowSharedSecret();
     return true;
 }
 
-void printSettings(KYConfiguratorMain &main, std::ostream &out)
+void printSettings(ServerConfigurator &main, std::ostream &out)
 {
-    const auto &o = main.outlets;
+    const auto &o = main.controls;
     const bool passwordsShown = !o.tableColumnPasswordText.isHidden();
     out << "L2TP: " << onOff(o.Enable_L2TP.isOn()) << '\n'
         << "L2TP range: " << plain(o.Start_ip_L2TP.stringValue()) << ' '
@@ -103,9 +103,9 @@ void printSettings(KYConfiguratorMain &main, std::ostream &out)
             << plain(shown(account->password(), passwordsShown)) << '\n';
 }
 
-void printSettingsJson(KYConfiguratorMain &main, std::ostream &out)
+void printSettingsJson(ServerConfigurator &main, std::ostream &out)
 {
-    const auto &o = main.outlets;
+    const auto &o = main.controls;
     const bool passwordsShown = !o.tableColumnPasswordText.isHidden();
     out << "{\"l2tp\":{\"enabled\":" << json(o.Enable_L2TP.isOn())
         << ",\"range\":" << json({o.Start_ip_L2TP.stringValue(), o.End_ip_L2TP.stringValue()})
@@ -125,7 +125,7 @@ void printSettingsJson(KYConfiguratorMain &main, std::ostream &out)
 
 /// Waits until the process list says the daemon runs (or not); false when it
 /// never did within the wait.
-bool daemonReaches(const KYConfiguratorMain &main, bool running)
+bool daemonReaches(const ServerConfigurator &main, bool running)
 {
     const auto deadline = std::chrono::steady_clock::now() + kDaemonWait;
     while (main.controlVPN() != running) {
@@ -248,7 +248,7 @@ int setCommand(CommandArguments &arguments, const SessionSource &source)
     // A configuration that could not be read is refused by the save, which says why.
     session.startReadingServer();
 
-    auto &o = main.outlets;
+    auto &o = main.controls;
     if (l2tp)
         o.Enable_L2TP.setState(*l2tp ? vpn::CheckBox::On : vpn::CheckBox::Off);
     if (pptp)
@@ -328,7 +328,7 @@ int autoconfigCommand(CommandArguments &arguments, const SessionSource &source)
         return kFailure;
     auto &main = session.main();
     if (users)
-        main.outlets.countUsersAutoConfig.setStringValue(*users);
+        main.controls.countUsersAutoConfig.setStringValue(*users);
     // The window's action, its look-ups run at once; its messages are the result.
     session.alerts().sendSuccessTo(&session.out());
     main.autoConfig();
@@ -344,8 +344,8 @@ int addressesCommand(CommandArguments &arguments, const SessionSource &source)
     auto &main = session.main();
     main.getLocalAddress();
     main.getPublicAddress();
-    session.out() << plain(main.outlets.showIpLocalAddress.stringValue()) << '\n'
-                  << plain(main.outlets.showIpPublicAddress.stringValue()) << '\n';
+    session.out() << plain(main.controls.showIpLocalAddress.stringValue()) << '\n'
+                  << plain(main.controls.showIpPublicAddress.stringValue()) << '\n';
     return kSuccess;
 }
 
@@ -355,7 +355,7 @@ int logCommand(CommandArguments &arguments, const SessionSource &source)
     if (!arguments.finish())
         return kBadUsage;
     CommandSession &session = source();
-    const std::string path = session.main().services().paths.map(KYConfiguratorMain::kLogFile);
+    const std::string path = session.main().services().paths.map(ServerConfigurator::kLogFile);
     const auto text = tail(path, lines);
     if (!text) {
         session.err() << "The server log could not be opened.\n" << path << '\n';

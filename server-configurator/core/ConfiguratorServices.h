@@ -2,7 +2,7 @@
 
 #include "Alerts.h"
 #include "BackgroundRunner.h"
-#include "KYSysInfo.h"
+#include "NetworkLookups.h"
 #include "Panels.h"
 #include "PortMapper.h"
 #include "PrivilegedExecutor.h"

@@ -1,7 +1,7 @@
 #include "StatusMenu.h"
 
 #include "HolderBinding.h"
-#include "KYConfiguratorMain.h"
+#include "ServerConfigurator.h"
 #include "StatusTrayIcon.h"
 
 #include <QApplication>
@@ -9,12 +9,11 @@
 
 namespace tarnwick {
 
-StatusMenu::StatusMenu(KYConfiguratorMain &main, QObject *parent)
+StatusMenu::StatusMenu(ServerConfigurator &main, QObject *parent)
     : QObject(parent), m_menu(std::make_unique<QMenu>()),
       m_icon(std::make_unique<vpn::StatusTrayIcon>(main.statusItem))
 {
-    m_show = m_menu->addAction(tr("Show Configurator…"), this,
-                               [&main] { main.showWindowGonfigurator(); });
+    m_show = m_menu->addAction(tr("Show Configurator…"), this, [&main] { main.showWindow(); });
     m_menu->addSeparator();
     m_start = m_menu->addAction(tr("Start VPN Server"), this, [&main] { main.menuStartVPN(); });
     m_stop = m_menu->addAction(tr("Stop VPN Server"), this, [&main] { main.menuStopVPN(); });
@@ -29,7 +28,7 @@ StatusMenu::StatusMenu(KYConfiguratorMain &main, QObject *parent)
     connect(m_icon.get(), &QSystemTrayIcon::activated, this,
             [&main](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)
-                    main.showWindowGonfigurator();
+                    main.showWindow();
             });
 }
 

@@ -13,7 +13,7 @@ class StatusTrayIcon;
 
 namespace tarnwick {
 
-class KYConfiguratorMain;
+class ServerConfigurator;
 
 /// The configurator's item in the desktop tray and its menu: bring the window
 /// back, start and stop the VPN server, quit.
@@ -21,7 +21,7 @@ class StatusMenu : public QObject
 {
     Q_OBJECT
 public:
-    explicit StatusMenu(KYConfiguratorMain &main, QObject *parent = nullptr);
+    explicit StatusMenu(ServerConfigurator &main, QObject *parent = nullptr);
     ~StatusMenu() override;
 
     QMenu *menu() const { return m_menu.get(); }

@@ -1,11 +1,8 @@
 // Tarnwick, the VPN server configurator: the window, or with a command the same
 // controller without one.
 #include "CommandLine.h"
-#include "ConfiguratorController.h"
 #include "CurlHttpClient.h"
 #include "DesktopWorkspace.h"
-#include "KYConfiguratorMain.h"
-#include "KYMainMenu.h"
 #include "LocalSocketSingleInstance.h"
 #include "PrivilegedExecutor.h"
 #include "QtAlerts.h"
@@ -14,8 +11,11 @@
 #include "QtPasswordPrompt.h"
 #include "QtScheduler.h"
 #include "Reachability.h"
+#include "ServerConfigurator.h"
+#include "ServerWindow.h"
 #include "SettingsUserDefaults.h"
 #include "StatusMenu.h"
+#include "TarnwickApplication.h"
 #include "TerminalPasswordPrompt.h"
 
 #include <QApplication>
@@ -152,14 +152,14 @@ int main(int argc, char *argv[])
     vpn::QtBackgroundRunner background;
     services.background = &background;
 
-    tarnwick::KYConfiguratorMain configurator(services);
+    tarnwick::ServerConfigurator configurator(services);
     tarnwick::StatusMenu statusMenu(configurator);
-    tarnwick::KYMainMenu mainMenu(configurator);
-    QWidget *window = mainMenu.createWindow();
+    tarnwick::TarnwickApplication application(configurator);
+    QWidget *window = application.createWindow();
     alerts.setWindow(window);
     panels.setWindow(window);
     passwordPrompt.setWindow(window);
-    showWindow = [&mainMenu] { mainMenu.showWindowGonfigurator(); };
+    showWindow = [&application] { application.showWindow(); };
     // Long exports show how far they have come, over the window, which keeps painting.
     std::unique_ptr<QProgressDialog> progress;
     configurator.setProgressHandler([&progress, window](std::size_t done, std::size_t total) {
@@ -177,13 +177,13 @@ int main(int argc, char *argv[])
         progress->setValue(static_cast<int>(done));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
-    mainMenu.awakeFromNib();
+    application.start();
 
     if (parser.isSet(screenshotOption)) {
         const QString file = parser.value(screenshotOption);
         // Wait for the first status tick so the picture shows the server's state.
-        QTimer::singleShot(1500, &app, [&mainMenu, file] {
-            QWidget *window = mainMenu.configuratorController();
+        QTimer::singleShot(1500, &app, [&application, file] {
+            QWidget *window = application.serverWindow();
             const bool saved = window && window->grab().save(file, "PNG");
             std::fprintf(saved ? stdout : stderr,
                          saved ? "Screenshot saved to %s\n" : "Could not save a screenshot to %s\n",

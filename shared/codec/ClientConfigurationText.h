@@ -11,7 +11,7 @@ namespace vpn {
 
 /// The layers of a client configuration as the server configurator writes it and both
 /// configurators read it: a keyed archive of the configuration, encrypted with the
-/// configurator ID (AES-256, see KYDataCripto), written as marked hex text.
+/// configurator ID (AES-256, see AesCipher), written as marked hex text.
 namespace ClientConfigurationText {
 
 /// The longest text a reader takes. A real configuration stays far below it (a few

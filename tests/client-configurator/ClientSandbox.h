@@ -5,7 +5,7 @@
 #include "RecordingAlerts.h"
 #include "TempDir.h"
 #include "UserDefaults.h"
-#include "core/KYConfiguratorMain.h"
+#include "core/ClientConfigurator.h"
 
 #include <memory>
 
@@ -26,16 +26,16 @@ struct ClientSandbox
     }
 
     /// A fresh controller (a new run of the program on the same folder), started up.
-    pellory::KYConfiguratorMain &start()
+    pellory::ClientConfigurator &start()
     {
-        main = std::make_unique<pellory::KYConfiguratorMain>(services());
-        main->awakeFromNib();
+        main = std::make_unique<pellory::ClientConfigurator>(services());
+        main->start();
         return *main;
     }
 
     std::filesystem::path supportFolder() const
     {
-        return data.path() / pellory::KYConfiguratorMain::kBundleIdentifier;
+        return data.path() / pellory::ClientConfigurator::kBundleIdentifier;
     }
 
     testsupport::TempDir data;
@@ -44,7 +44,7 @@ struct ClientSandbox
     testsupport::RecordingWorkspace workspace;
     testsupport::ScriptedPanels panels;
     testsupport::RecordingPasteboard pasteboard;
-    std::unique_ptr<pellory::KYConfiguratorMain> main;
+    std::unique_ptr<pellory::ClientConfigurator> main;
 };
 
 /// A client configuration as the server configurator archives it: accounts, the

@@ -8,7 +8,7 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
-using pellory::KYConfiguratorMain;
+using pellory::ClientConfigurator;
 
 namespace {
 
@@ -131,7 +131,7 @@ TEST_F(CommandLine, StandardInputCarriesTheIDAndThenTheConfiguration)
 TEST_F(CommandLine, TheStoredIDIsUsedAndNeverChanged)
 {
     {
-        KYConfiguratorMain window(sandbox.services());
+        ClientConfigurator window(sandbox.services());
         window.setStringValueID(kID);
         window.saveID();
     }
@@ -165,7 +165,7 @@ TEST_F(CommandLine, DocumentForTheNamedAccount)
     const Outcome defaultPlace =
         run({"document", file.string(), "--user", "anna", "--id-stdin"}, std::string(kID) + "\n");
     ASSERT_EQ(defaultPlace.status, 0) << defaultPlace.err;
-    const fs::path windowPlace = sandbox.supportFolder() / KYConfiguratorMain::kDocumentName;
+    const fs::path windowPlace = sandbox.supportFolder() / ClientConfigurator::kDocumentName;
     EXPECT_EQ(defaultPlace.out, windowPlace.string() + "\n");
     EXPECT_TRUE(fs::exists(windowPlace));
 }

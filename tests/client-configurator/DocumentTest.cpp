@@ -6,7 +6,7 @@
 #include <functional>
 
 namespace fs = std::filesystem;
-using pellory::KYConfiguratorMain;
+using pellory::ClientConfigurator;
 
 namespace {
 
@@ -20,11 +20,11 @@ protected:
         main = &sandbox.start();
         main->setStringValueID(kID);
         ASSERT_TRUE(main->loadFromString(encoded(sampleConfiguration(), kID)));
-        path = sandbox.supportFolder() / KYConfiguratorMain::kDocumentName;
+        path = sandbox.supportFolder() / ClientConfigurator::kDocumentName;
     }
 
     ClientSandbox sandbox;
-    KYConfiguratorMain *main = nullptr;
+    ClientConfigurator *main = nullptr;
     fs::path path;
 };
 
@@ -49,13 +49,13 @@ TEST_F(Document, HoldsOneServiceCheckedByPlistlib)
         {"neither: empty dictionary", false, false, "{}"},
     };
     for (const auto &c : cases) {
-        main->outlets.Enable_L2TP.setState(c.l2tp);
-        main->outlets.Enable_PPTP.setState(c.pptp);
+        main->controls.Enable_L2TP.setState(c.l2tp);
+        main->controls.Enable_PPTP.setState(c.pptp);
         sandbox.alerts.successes.clear();
         main->createVPN();
         EXPECT_EQ(plistlibJson(path.string()), c.json) << c.name;
         ASSERT_EQ(sandbox.alerts.successes.size(), 1u) << c.name;
-        EXPECT_EQ(sandbox.alerts.successes[0], KYConfiguratorMain::kDocumentOpened);
+        EXPECT_EQ(sandbox.alerts.successes[0], ClientConfigurator::kDocumentOpened);
         EXPECT_EQ(sandbox.workspace.opened.back(), path.string());
     }
     // No password, no secret, no DNS server in it.
@@ -68,8 +68,8 @@ TEST_F(Document, HoldsOneServiceCheckedByPlistlib)
 TEST_F(Document, TakesTheFieldsAtTheClickAndReplacesTheLastDocument)
 {
     main->createVPN();
-    main->outlets.usersTableController.setSelectionIndex(1);
-    main->outlets.ipAddressServer.setStringValue("vpn.example.org");
+    main->controls.usersTableController.setSelectionIndex(1);
+    main->controls.ipAddressServer.setStringValue("vpn.example.org");
     main->createVPN();
     const std::string json = plistlibJson(path.string());
     EXPECT_NE(json.find(R"("AuthName": "marek")"), std::string::npos) << json;
@@ -79,7 +79,7 @@ TEST_F(Document, TakesTheFieldsAtTheClickAndReplacesTheLastDocument)
 
 TEST_F(Document, AnEmptyUserNameWritesNothing)
 {
-    main->outlets.userName.setStringValue("");
+    main->controls.userName.setStringValue("");
     main->createVPN();
     EXPECT_FALSE(fs::exists(path));
     EXPECT_TRUE(sandbox.workspace.opened.empty());
@@ -111,7 +111,7 @@ TEST_F(Document, ADocumentThatCannotOpenOrBeWrittenSaysSoInsteadOfSuccess)
 
 TEST_F(Document, CopyActionsPutEachValueOnTheClipboard)
 {
-    auto &o = main->outlets;
+    auto &o = main->controls;
     o.dnsServersTableController.setSelectionIndex(1);
     o.domainsTableController.setSelectionIndex(0);
     struct Case

@@ -31,11 +31,10 @@ class ServerToClient : public ::testing::Test
 protected:
     void SetUp() override
     {
-        tarnwick::countUsersNum = 0;
         auto &server = server_.make();
-        server.awakeFromNib();
+        server.start();
         server_.saveWorkingServer(); // L2TP, anna and marek, one DNS server, a secret
-        auto &o = server.outlets;
+        auto &o = server.controls;
         o.Enable_PPTP.setState(1);
         o.Start_ip_PPTP.setStringValue("10.9.0.10");
         o.End_ip_PPTP.setStringValue("10.9.0.20");
@@ -65,7 +64,7 @@ TEST_F(ServerToClient, CoreAndCommandLineShowWhatTheServerHas)
     main.loadFromFile();
     ASSERT_TRUE(client.alerts.errors.empty());
 
-    const auto &o = main.outlets;
+    const auto &o = main.controls;
     EXPECT_EQ(o.ipAddressServer.stringValue(), "203.0.113.7");
     EXPECT_TRUE(o.Enable_L2TP.isOn());
     EXPECT_TRUE(o.Enable_PPTP.isOn());
@@ -98,7 +97,7 @@ TEST_F(ServerToClient, CoreAndCommandLineShowWhatTheServerHas)
 
     // The connection documents of both ways are the same file.
     main.createVPN();
-    const fs::path fromWindow = client.supportFolder() / pellory::KYConfiguratorMain::kDocumentName;
+    const fs::path fromWindow = client.supportFolder() / pellory::ClientConfigurator::kDocumentName;
     const fs::path fromCommand = client.data.path() / "cli.internetconnect";
     const auto document = runPellory(
         {"document", exported, "--user", "anna", "-o", fromCommand.string(), "--id-stdin"},
@@ -114,14 +113,14 @@ TEST_F(ServerToClient, AnIDOneCharacterOffKeepsThePreviousImport)
     main.setStringValueID(kID);
     client.panels.openAnswer = exported;
     main.loadFromFile();
-    ASSERT_EQ(main.outlets.usersTableController.count(), 2u);
+    ASSERT_EQ(main.controls.usersTableController.count(), 2u);
 
     main.setStringValueID("Pz8cVn1QyR5tGb6Jw2Kf");
-    main.outlets.usersTableController.setSelectionIndex(1);
+    main.controls.usersTableController.setSelectionIndex(1);
     main.loadFromFile();
     EXPECT_EQ(client.alerts.errors, (std::vector<std::string>{"ID Tarnwick is not correct"}));
-    EXPECT_EQ(main.outlets.usersTableController.count(), 2u);
-    EXPECT_EQ(main.outlets.userName.stringValue(), "marek");
+    EXPECT_EQ(main.controls.usersTableController.count(), 2u);
+    EXPECT_EQ(main.controls.userName.stringValue(), "marek");
     EXPECT_EQ(main.sharedSecretValue(), "installed secret");
 
     const auto printed =

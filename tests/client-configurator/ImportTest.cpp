@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using pellory::KYConfiguratorMain;
+using pellory::ClientConfigurator;
 using vpn::PlistValue;
 
 namespace {
@@ -25,33 +25,33 @@ protected:
     std::vector<std::string> users() const
     {
         std::vector<std::string> names;
-        for (const auto &record : main->outlets.usersTableController.arrangedObjects())
+        for (const auto &record : main->controls.usersTableController.arrangedObjects())
             names.push_back(record->user() + "/" + record->password());
         return names;
     }
     std::vector<std::string> dnsServers() const
     {
         std::vector<std::string> values;
-        for (const auto &record : main->outlets.dnsServersTableController.arrangedObjects())
+        for (const auto &record : main->controls.dnsServersTableController.arrangedObjects())
             values.push_back(record->dnsServer());
         return values;
     }
     std::vector<std::string> domains() const
     {
         std::vector<std::string> values;
-        for (const auto &record : main->outlets.domainsTableController.arrangedObjects())
+        for (const auto &record : main->controls.domainsTableController.arrangedObjects())
             values.push_back(record->domain());
         return values;
     }
 
     ClientSandbox sandbox;
-    KYConfiguratorMain *main = nullptr;
+    ClientConfigurator *main = nullptr;
 };
 
 TEST_F(Import, FillsEveryFieldAndSelectsTheFirstAccount)
 {
     ASSERT_TRUE(main->loadFromString(encoded(sampleConfiguration(), kID)));
-    const auto &o = main->outlets;
+    const auto &o = main->controls;
     EXPECT_TRUE(sandbox.alerts.errors.empty());
     EXPECT_EQ(o.ipAddressServer.stringValue(), "203.0.113.7");
     EXPECT_TRUE(o.Enable_L2TP.isOn());
@@ -70,8 +70,8 @@ TEST_F(Import, FillsEveryFieldAndSelectsTheFirstAccount)
     // An import is no success message, changes no ID and writes no file.
     EXPECT_TRUE(sandbox.alerts.successes.empty());
     EXPECT_EQ(main->stringValueID(), kID);
-    EXPECT_FALSE(fs::exists(sandbox.supportFolder() / KYConfiguratorMain::kDocumentName));
-    EXPECT_FALSE(fs::exists(sandbox.supportFolder() / KYConfiguratorMain::kIDFileName));
+    EXPECT_FALSE(fs::exists(sandbox.supportFolder() / ClientConfigurator::kDocumentName));
+    EXPECT_FALSE(fs::exists(sandbox.supportFolder() / ClientConfigurator::kIDFileName));
 }
 
 TEST_F(Import, ARealServersSettingsFileReadsAsItsAuthorDescribesIt)
@@ -83,13 +83,13 @@ TEST_F(Import, ARealServersSettingsFileReadsAsItsAuthorDescribesIt)
     ASSERT_TRUE(settings);
     PlistValue configuration = sampleConfiguration();
     configuration.asDictionary()->insert_or_assign("settingDic", *settings);
-    main->outlets.MPPEKeySize.setState(1);
+    main->controls.MPPEKeySize.setState(1);
     ASSERT_TRUE(main->loadFromString(encoded(configuration, kID)));
     EXPECT_EQ(dnsServers(), (std::vector<std::string>{"8.8.8.8", "8.8.4.4"}));
     EXPECT_TRUE(domains().empty());
-    EXPECT_TRUE(main->outlets.Enable_L2TP.isOn());
-    EXPECT_FALSE(main->outlets.Enable_PPTP.isOn());
-    EXPECT_FALSE(main->outlets.MPPEKeySize.isOn()); // the file has no PPTP service
+    EXPECT_TRUE(main->controls.Enable_L2TP.isOn());
+    EXPECT_FALSE(main->controls.Enable_PPTP.isOn());
+    EXPECT_FALSE(main->controls.MPPEKeySize.isOn()); // the file has no PPTP service
 }
 
 TEST_F(Import, ProtocolBoxesFollowTheActiveServers)
@@ -122,11 +122,11 @@ TEST_F(Import, ProtocolBoxesFollowTheActiveServers)
             settings["ActiveServers"] = *c.active;
         else
             settings.erase("ActiveServers");
-        main->outlets.Enable_L2TP.setState(c.l2tpBefore);
-        main->outlets.Enable_PPTP.setState(c.pptpBefore);
+        main->controls.Enable_L2TP.setState(c.l2tpBefore);
+        main->controls.Enable_PPTP.setState(c.pptpBefore);
         ASSERT_TRUE(main->loadFromString(encoded(configuration, kID))) << c.name;
-        EXPECT_EQ(main->outlets.Enable_L2TP.isOn(), c.l2tp) << c.name;
-        EXPECT_EQ(main->outlets.Enable_PPTP.isOn(), c.pptp) << c.name;
+        EXPECT_EQ(main->controls.Enable_L2TP.isOn(), c.l2tp) << c.name;
+        EXPECT_EQ(main->controls.Enable_PPTP.isOn(), c.pptp) << c.name;
     }
 }
 
@@ -144,9 +144,9 @@ TEST_F(Import, MppeIsOnForANumberEqualToOne)
             ppp->asDictionary()->insert_or_assign("MPPEKeySize128", *value);
         else
             ppp->asDictionary()->erase("MPPEKeySize128");
-        main->outlets.MPPEKeySize.setState(!on);
+        main->controls.MPPEKeySize.setState(!on);
         ASSERT_TRUE(main->loadFromString(encoded(configuration, kID)));
-        EXPECT_EQ(main->outlets.MPPEKeySize.isOn(), on)
+        EXPECT_EQ(main->controls.MPPEKeySize.isOn(), on)
             << (value ? value->debugString() : "missing");
     }
 }
@@ -163,18 +163,18 @@ TEST_F(Import, ListsAreReplacedWholeAndMissingEntriesReadEmpty)
     EXPECT_TRUE(dnsServers().empty());
     EXPECT_TRUE(domains().empty());
     EXPECT_EQ(users(), (std::vector<std::string>{"solo/pw"}));
-    EXPECT_EQ(main->outlets.userName.stringValue(), "solo");
-    EXPECT_EQ(main->outlets.ipAddressServer.stringValue(), "");
+    EXPECT_EQ(main->controls.userName.stringValue(), "solo");
+    EXPECT_EQ(main->controls.ipAddressServer.stringValue(), "");
     EXPECT_EQ(main->sharedSecretValue(), "");
-    EXPECT_FALSE(main->outlets.Enable_L2TP.isOn());
-    EXPECT_FALSE(main->outlets.MPPEKeySize.isOn());
+    EXPECT_FALSE(main->controls.Enable_L2TP.isOn());
+    EXPECT_FALSE(main->controls.MPPEKeySize.isOn());
 
     // No accounts at all: nothing selected, the account fields empty.
     ASSERT_TRUE(main->loadFromString(encoded(PlistValue::Dictionary{}, kID)));
     EXPECT_TRUE(users().empty());
-    EXPECT_EQ(main->outlets.usersTableController.selectionIndex(), -1);
-    EXPECT_EQ(main->outlets.userName.stringValue(), "");
-    EXPECT_EQ(main->outlets.userPassword.stringValue(), "");
+    EXPECT_EQ(main->controls.usersTableController.selectionIndex(), -1);
+    EXPECT_EQ(main->controls.userName.stringValue(), "");
+    EXPECT_EQ(main->controls.userPassword.stringValue(), "");
 }
 
 TEST_F(Import, WhatDoesNotDecodeShowsTheMessageAndChangesNothing)
@@ -228,7 +228,7 @@ TEST_F(Import, WhatDoesNotDecodeShowsTheMessageAndChangesNothing)
         EXPECT_EQ(sandbox.alerts.errors[0], "ID Tarnwick is not correct") << c.name;
         // The previous import stays.
         EXPECT_EQ(users(), (std::vector<std::string>{"anna/pw-a", "marek/pw-m"})) << c.name;
-        EXPECT_EQ(main->outlets.ipAddressServer.stringValue(), "203.0.113.7") << c.name;
+        EXPECT_EQ(main->controls.ipAddressServer.stringValue(), "203.0.113.7") << c.name;
         EXPECT_EQ(main->sharedSecretValue(), "the shared secret") << c.name;
         EXPECT_EQ(dnsServers().size(), 2u) << c.name;
         EXPECT_EQ(main->stringValueID(), c.id) << c.name;

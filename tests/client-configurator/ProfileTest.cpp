@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
-using pellory::KYConfiguratorMain;
+using pellory::ClientConfigurator;
 
 namespace {
 
@@ -28,13 +28,13 @@ mode_t modeOf(const fs::path &path)
 class Profiles : public ::testing::Test
 {
 protected:
-    KYConfiguratorMain &imported()
+    ClientConfigurator &imported()
     {
         auto services = client.services();
         services.networkManager = &networkManager;
-        client.main = std::make_unique<KYConfiguratorMain>(services);
+        client.main = std::make_unique<ClientConfigurator>(services);
         auto &main = *client.main;
-        main.awakeFromNib();
+        main.start();
         main.setStringValueID(kID);
         EXPECT_TRUE(main.loadFromString(encoded(sampleConfiguration(), kID)));
         return main;
@@ -48,7 +48,7 @@ protected:
 TEST_F(Profiles, TheWindowWritesTheSelectedAccountsProfileForItsOwnerOnly)
 {
     auto &main = imported();
-    main.outlets.usersTableController.setSelectionIndex(1);
+    main.controls.usersTableController.setSelectionIndex(1);
     const fs::path path = client.data.path() / "chosen.ps1";
     client.panels.saveAnswer = path.string();
     main.createProfile(vpn::ProfileFormat::PowerShell);
@@ -59,7 +59,7 @@ TEST_F(Profiles, TheWindowWritesTheSelectedAccountsProfileForItsOwnerOnly)
     const std::string script = testsupport::readFile(path);
     EXPECT_NE(script.find("$password = 'pw-m'"), std::string::npos) << script;
     ASSERT_EQ(client.alerts.successes.size(), 1u);
-    EXPECT_TRUE(client.alerts.successes[0].starts_with(KYConfiguratorMain::kProfileWritten));
+    EXPECT_TRUE(client.alerts.successes[0].starts_with(ClientConfigurator::kProfileWritten));
     EXPECT_NE(client.alerts.successes[0].find(vpn::kProfileTravelNote), std::string::npos);
     EXPECT_NE(client.alerts.successes[0].find(path.string()), std::string::npos);
 }
@@ -67,7 +67,7 @@ TEST_F(Profiles, TheWindowWritesTheSelectedAccountsProfileForItsOwnerOnly)
 TEST_F(Profiles, AnEditedPasswordIsTheOneTheProfileCarries)
 {
     auto &main = imported();
-    main.outlets.userPassword.setStringValue("edited in the window");
+    main.controls.userPassword.setStringValue("edited in the window");
     std::string problem;
     const auto text = main.profileText(vpn::ProfileFormat::ManualSettings, problem);
     ASSERT_TRUE(text) << problem;
@@ -98,7 +98,7 @@ TEST_F(Profiles, WhereNetworkManagerRunsTheConnectionGoesStraightIn)
     main.createProfile(vpn::ProfileFormat::NetworkManager);
     ASSERT_TRUE(client.alerts.errors.empty()) << client.alerts.errors[0];
     EXPECT_EQ(client.alerts.successes,
-              std::vector<std::string>{KYConfiguratorMain::kConnectionAdded});
+              std::vector<std::string>{ClientConfigurator::kConnectionAdded});
     const fs::path installed = fs::path(nm.keyfileFolder()) / "anna-203.0.113.7.nmconnection";
     EXPECT_NE(testsupport::readFile(installed).find("user=anna\n"), std::string::npos);
     EXPECT_EQ(nm.calls(), "-t -f RUNNING general\n-t -f RUNNING general\nconnection load " +
@@ -112,8 +112,8 @@ TEST_F(Profiles, WithoutNetworkManagerTheKeyfileIsSavedAndThePackagesNamed)
     vpn::NetworkManagerConnections lacking(noPlugin.places());
     auto services = client.services();
     services.networkManager = &lacking;
-    KYConfiguratorMain main(services);
-    main.awakeFromNib();
+    ClientConfigurator main(services);
+    main.start();
     main.setStringValueID(kID);
     ASSERT_TRUE(main.loadFromString(encoded(sampleConfiguration(), kID)));
 
@@ -206,7 +206,7 @@ TEST_F(ProfileCommands, ConnectAddsTheAccountToNetworkManager)
 {
     const auto added = run({"connect", file.string(), "--user", "marek", "--id-stdin"});
     ASSERT_EQ(added.status, 0) << added.err;
-    EXPECT_EQ(added.out, std::string(KYConfiguratorMain::kConnectionAdded) + "\n");
+    EXPECT_EQ(added.out, std::string(ClientConfigurator::kConnectionAdded) + "\n");
     const std::string keyfile =
         testsupport::readFile(fs::path(nm.keyfileFolder()) / "marek-203.0.113.7.nmconnection");
     EXPECT_NE(keyfile.find("[vpn-secrets]\npassword=pw-m\n"), std::string::npos) << keyfile;

@@ -2,7 +2,7 @@
 // controls and the account fields that follow the selected account.
 #include "ClientSandbox.h"
 
-#include "KYDataCripto.h"
+#include "AesCipher.h"
 #include "KeyedArchiver.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
-using pellory::KYConfiguratorMain;
+using pellory::ClientConfigurator;
 
 namespace {
 
@@ -18,7 +18,7 @@ TEST(ClientState, FirstStartHasNoIDAndMasksEverything)
 {
     ClientSandbox sandbox;
     auto &main = sandbox.start();
-    const auto &o = main.outlets;
+    const auto &o = main.controls;
     EXPECT_EQ(main.stringValueID(), "");
     EXPECT_FALSE(o.showID.isOn());
     EXPECT_TRUE(o.stringTextID.isHidden());
@@ -38,13 +38,13 @@ TEST(ClientState, TheIDAndItsVisibilitySurviveARestart)
 {
     ClientSandbox sandbox;
     auto &first = sandbox.start();
-    first.outlets.stringTextSecID.setStringValue("Pz8cVn1QyR5tGb6Jw2Ke");
+    first.controls.stringTextSecID.setStringValue("Pz8cVn1QyR5tGb6Jw2Ke");
     first.changeStringValueID();
-    first.outlets.showID.setState(1);
+    first.controls.showID.setState(1);
     first.changeShowID();
     EXPECT_TRUE(sandbox.alerts.errors.empty()); // no authorisation asked for
 
-    const fs::path idFile = sandbox.supportFolder() / KYConfiguratorMain::kIDFileName;
+    const fs::path idFile = sandbox.supportFolder() / ClientConfigurator::kIDFileName;
     ASSERT_TRUE(fs::exists(idFile));
     struct stat info
     {
@@ -58,10 +58,10 @@ TEST(ClientState, TheIDAndItsVisibilitySurviveARestart)
 
     auto &second = sandbox.start();
     EXPECT_EQ(second.stringValueID(), "Pz8cVn1QyR5tGb6Jw2Ke");
-    EXPECT_EQ(second.outlets.stringTextID.stringValue(), "Pz8cVn1QyR5tGb6Jw2Ke");
-    EXPECT_TRUE(second.outlets.showID.isOn());
-    EXPECT_FALSE(second.outlets.stringTextID.isHidden());
-    EXPECT_TRUE(second.outlets.stringTextSecID.isHidden());
+    EXPECT_EQ(second.controls.stringTextID.stringValue(), "Pz8cVn1QyR5tGb6Jw2Ke");
+    EXPECT_TRUE(second.controls.showID.isOn());
+    EXPECT_FALSE(second.controls.stringTextID.isHidden());
+    EXPECT_TRUE(second.controls.stringTextSecID.isHidden());
 }
 
 TEST(ClientState, ClosingTheWindowSavesTheID)
@@ -79,10 +79,9 @@ TEST(ClientState, AnIDFileMadeWithAnotherKeyIsNotRead)
     // then bytes that are no ID file at all.
     ClientSandbox sandbox;
     sandbox.start();
-    const fs::path idFile = sandbox.supportFolder() / KYConfiguratorMain::kIDFileName;
+    const fs::path idFile = sandbox.supportFolder() / ClientConfigurator::kIDFileName;
     const auto archive = vpn::KeyedArchiver::archivedDataWithRootObject("server's ID");
-    const auto tarnwickFile =
-        vpn::KYDataCripto(*archive).AES256EncryptWithKey("Qm7TzR2xLp9WbN4kHs6D");
+    const auto tarnwickFile = vpn::AesCipher(*archive).AES256EncryptWithKey("Qm7TzR2xLp9WbN4kHs6D");
     for (const std::string &content : {std::string(tarnwickFile->begin(), tarnwickFile->end()),
                                        std::string("garbage"), std::string(1 << 17, 'x')}) {
         testsupport::writeFile(idFile, content);
@@ -96,8 +95,8 @@ TEST(ClientState, NoDataFolderMeansNoIDFileAndNoCrash)
     ClientSandbox sandbox;
     auto services = sandbox.services();
     services.applicationSupportDirectory.clear();
-    KYConfiguratorMain main(services);
-    main.awakeFromNib();
+    ClientConfigurator main(services);
+    main.start();
     main.setStringValueID("x");
     main.saveID();
     EXPECT_EQ(main.currentPathFileAppSupportDirectory("idvpnc"), "");
@@ -108,23 +107,23 @@ TEST(ClientState, ShowAndHideEachPair)
 {
     ClientSandbox sandbox;
     auto &main = sandbox.start();
-    auto &o = main.outlets;
+    auto &o = main.controls;
     struct Pair
     {
         const char *name;
         vpn::CheckBox &box;
-        void (KYConfiguratorMain::*action)(pellory::Sender);
+        void (ClientConfigurator::*action)(pellory::Sender);
         vpn::Control &plain;
         vpn::Control &masked;
     };
     const std::vector<Pair> pairs = {
-        {"passwords", o.showPassword, &KYConfiguratorMain::showPassword, o.tableColumnPasswordText,
+        {"passwords", o.showPassword, &ClientConfigurator::showPassword, o.tableColumnPasswordText,
          o.tableColumnPasswordSecText},
-        {"user password", o.showUserPassword, &KYConfiguratorMain::showUserPassword, o.userPassword,
+        {"user password", o.showUserPassword, &ClientConfigurator::showUserPassword, o.userPassword,
          o.userPasswordSec},
-        {"shared secret", o.showSharedSecret, &KYConfiguratorMain::showSharedSecret,
+        {"shared secret", o.showSharedSecret, &ClientConfigurator::showSharedSecret,
          o.Shared_Secret, o.Shared_SecretSec},
-        {"ID", o.showID, &KYConfiguratorMain::changeShowID, o.stringTextID, o.stringTextSecID},
+        {"ID", o.showID, &ClientConfigurator::changeShowID, o.stringTextID, o.stringTextSecID},
     };
     for (const auto &pair : pairs) {
         for (bool on : {true, false, true, false}) {
@@ -143,7 +142,7 @@ TEST(ClientState, PasswordColumnsShare534PointsWith216ForTheUser)
 {
     ClientSandbox sandbox;
     auto &main = sandbox.start();
-    auto &o = main.outlets;
+    auto &o = main.controls;
     o.tableColumnUser.setWidth(300); // dragged by hand
     o.showPassword.setState(1);
     main.showPassword();
@@ -161,7 +160,7 @@ TEST(ClientState, AccountFieldsFollowTheSelectionBothWays)
 {
     ClientSandbox sandbox;
     auto &main = sandbox.start();
-    auto &o = main.outlets;
+    auto &o = main.controls;
     o.usersTableController.addObject(std::make_shared<vpn::Users>("anna", "pw-a"));
     o.usersTableController.addObject(std::make_shared<vpn::Users>("marek", "pw-m"));
     o.usersTableController.setSelectionIndex(0);

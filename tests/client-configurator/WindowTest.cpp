@@ -2,9 +2,9 @@
 // temporary data folder: widgets and holders follow each other both ways, and no
 // hidden widget holds a secret in clear.
 #include "ClientSandbox.h"
-#include "ConfiguratorController.h"
-#include "KYMainMenu.h"
-#include "ui_Configurator.h"
+#include "ClientWindow.h"
+#include "PelloryApplication.h"
+#include "ui_ClientWindow.h"
 
 #include <QAbstractItemDelegate>
 #include <QLineEdit>
@@ -18,21 +18,21 @@ namespace {
 
 constexpr const char *kID = "Pz8cVn1QyR5tGb6Jw2Ke";
 
-class ClientWindow : public ::testing::Test
+class ClientWindowTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        main = std::make_unique<pellory::KYConfiguratorMain>(sandbox.services());
-        mainMenu = std::make_unique<pellory::KYMainMenu>(*main);
-        mainMenu->awakeFromNib();
-        window = mainMenu->configuratorController();
+        main = std::make_unique<pellory::ClientConfigurator>(sandbox.services());
+        application = std::make_unique<pellory::PelloryApplication>(*main);
+        application->start();
+        window = application->clientWindow();
         ASSERT_NE(window, nullptr);
     }
 
-    void TearDown() override { mainMenu.reset(); } // widgets go before their holders
+    void TearDown() override { application.reset(); } // widgets go before their holders
 
-    Ui::Configurator &ui() { return window->ui(); }
+    Ui::ClientWindow &ui() { return window->ui(); }
 
     void importSample()
     {
@@ -44,12 +44,12 @@ protected:
     }
 
     ClientSandbox sandbox;
-    std::unique_ptr<pellory::KYConfiguratorMain> main;
-    std::unique_ptr<pellory::KYMainMenu> mainMenu;
-    pellory::ConfiguratorController *window = nullptr;
+    std::unique_ptr<pellory::ClientConfigurator> main;
+    std::unique_ptr<pellory::PelloryApplication> application;
+    pellory::ClientWindow *window = nullptr;
 };
 
-TEST_F(ClientWindow, StartsWithEverySecretMaskedAndEveryControlNamed)
+TEST_F(ClientWindowTest, StartsWithEverySecretMaskedAndEveryControlNamed)
 {
     EXPECT_TRUE(window->isVisible());
     for (QLineEdit *plain : {ui().stringTextID, ui().Shared_Secret, ui().userPassword})
@@ -73,7 +73,7 @@ TEST_F(ClientWindow, StartsWithEverySecretMaskedAndEveryControlNamed)
     }
 }
 
-TEST_F(ClientWindow, AnImportShowsTheDataAndHiddenFieldsStayEmpty)
+TEST_F(ClientWindowTest, AnImportShowsTheDataAndHiddenFieldsStayEmpty)
 {
     importSample();
     EXPECT_EQ(ui().ipAddressServer->text(), QStringLiteral("203.0.113.7"));
@@ -99,7 +99,7 @@ TEST_F(ClientWindow, AnImportShowsTheDataAndHiddenFieldsStayEmpty)
     window->grab().save(QStringLiteral("pellory-window.png"), "PNG");
 }
 
-TEST_F(ClientWindow, ShowBoxesActOnTheirValueChangeHoweverItCame)
+TEST_F(ClientWindowTest, ShowBoxesActOnTheirValueChangeHoweverItCame)
 {
     importSample();
     // setChecked, as keyboard and assistive tools do: no click.
@@ -130,7 +130,7 @@ TEST_F(ClientWindow, ShowBoxesActOnTheirValueChangeHoweverItCame)
     EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
 }
 
-TEST_F(ClientWindow, SelectingAnAccountFillsTheAccountFields)
+TEST_F(ClientWindowTest, SelectingAnAccountFillsTheAccountFields)
 {
     importSample();
     ui().usersTable->selectRow(1);
@@ -140,7 +140,7 @@ TEST_F(ClientWindow, SelectingAnAccountFillsTheAccountFields)
     EXPECT_EQ(ui().usersTable->model()->index(1, 0).data().toString(), QStringLiteral("marek.n"));
 }
 
-TEST_F(ClientWindow, TheTypedIDIsSavedAndClosingSavesItToo)
+TEST_F(ClientWindowTest, TheTypedIDIsSavedAndClosingSavesItToo)
 {
     importSample();
     EXPECT_EQ(sandbox.start().stringValueID(), kID); // saved as it was typed
@@ -149,19 +149,19 @@ TEST_F(ClientWindow, TheTypedIDIsSavedAndClosingSavesItToo)
     EXPECT_EQ(sandbox.start().stringValueID(), "set, then the window closes");
 }
 
-TEST_F(ClientWindow, ShowingTheWindowAgainReusesIt)
+TEST_F(ClientWindowTest, ShowingTheWindowAgainReusesIt)
 {
-    const int requests = main->outlets.windowConfigurator.frontRequests();
-    mainMenu->showWindowGonfigurator();
-    EXPECT_EQ(mainMenu->configuratorController(), window);
-    EXPECT_EQ(main->outlets.windowConfigurator.frontRequests(), requests + 1);
+    const int requests = main->controls.windowConfigurator.frontRequests();
+    application->showWindow();
+    EXPECT_EQ(application->clientWindow(), window);
+    EXPECT_EQ(main->controls.windowConfigurator.frontRequests(), requests + 1);
 }
 
 } // namespace
 
 namespace {
 
-TEST_F(ClientWindow, EachCreateConnectionChoiceWritesItsFormat)
+TEST_F(ClientWindowTest, EachCreateConnectionChoiceWritesItsFormat)
 {
     importSample();
     const std::pair<QPushButton *, std::string> choices[]{

@@ -1,4 +1,4 @@
-#include "KYDataCripto.h"
+#include "AesCipher.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "PropertyList.h"
@@ -316,17 +316,17 @@ TEST(ClientConfigurationText, SurvivesAllLayersOnlyWithTheRightId)
     const std::string id = "Qm7TzR2xLp9WbN4kHs6D";
     const auto archive = KeyedArchiver::archivedDataWithRootObject(clientConfiguration());
     ASSERT_TRUE(archive);
-    const auto cipher = vpn::KYDataCripto(*archive).AES256EncryptWithKey(id);
+    const auto cipher = vpn::AesCipher(*archive).AES256EncryptWithKey(id);
     ASSERT_TRUE(cipher);
     EXPECT_EQ(cipher->size() % 16, 0u);
     const std::string mail =
-        "Your VPN settings:\n" + vpn::KYDataCripto(*cipher).stringWithHexBytes() + "\nBye";
+        "Your VPN settings:\n" + vpn::AesCipher(*cipher).stringWithHexBytes() + "\nBye";
 
     auto decode = [&](const std::string &key) -> std::optional<PlistValue> {
-        const auto bytes = vpn::KYDataCripto::DataFromStringWithHexBytes(mail);
+        const auto bytes = vpn::AesCipher::DataFromStringWithHexBytes(mail);
         if (!bytes)
             return std::nullopt;
-        const auto plain = vpn::KYDataCripto(*bytes).AES256DecryptWithKey(key);
+        const auto plain = vpn::AesCipher(*bytes).AES256DecryptWithKey(key);
         if (!plain)
             return std::nullopt;
         return KeyedUnarchiver::unarchiveObjectWithData(*plain);

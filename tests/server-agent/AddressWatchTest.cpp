@@ -1,8 +1,8 @@
 // The public-address watch: due times, the check and its notice mail, the settings
 // window and the test mail.
 #include "AgentCommandLine.h"
+#include "AgentSettings.h"
 #include "AgentTestSupport.h"
-#include "KYSettingsController.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ TEST(AddressWatchTest, IntervalDecidesWhichTicksCheck)
         rig.serveAddress(kReply);
         if (c.stored)
             rig.defaults.setString("timeRefresh", *c.stored);
-        rig.agent->awakeFromNib();
+        rig.agent->start();
         EXPECT_EQ(tickAndListChecks(rig, 40), c.checkedTicks) << c.stored.value_or("(missing)");
         // The on-demand action works whatever the interval.
         rig.agent->getPublicAddress();
@@ -77,7 +77,7 @@ TEST(AddressWatchTest, NextCheckFallsDueIntervalLessThreeSecondsAfterACheck)
     AgentRig rig;
     rig.serveAddress(kReply);
     rig.defaults.setString("timeRefresh", "60");
-    rig.agent->awakeFromNib();
+    rig.agent->start();
     rig.clock.advance(57.5);
     rig.agent->controlIpAddress();
     ASSERT_EQ(rig.http.requested.size(), 1u);
@@ -95,9 +95,9 @@ TEST(AddressWatchTest, ChangedIntervalTakesEffectAtTheNextTickAfterTheWindowClos
     AgentRig rig;
     rig.serveAddress(kReply);
     rig.defaults.setString("timeRefresh", "600");
-    rig.agent->awakeFromNib();
+    rig.agent->start();
     rig.agent->showWindowSettings();
-    auto &settings = *rig.agent->settingsController();
+    auto &settings = *rig.agent->agentSettings();
     EXPECT_EQ(settings.timeIntervalTextField.stringValue(), "600");
     settings.timeIntervalTextField.setStringValue("30");
     EXPECT_EQ(rig.defaults.stringForKey("timeRefresh"), "30");
@@ -105,7 +105,7 @@ TEST(AddressWatchTest, ChangedIntervalTakesEffectAtTheNextTickAfterTheWindowClos
     rig.clock.advance(3);
     rig.agent->controlIpAddress();
     EXPECT_EQ(rig.agent->timeInterval(), 600);
-    settings.windowWillClose();
+    settings.windowClosed();
 
     rig.clock.advance(3);
     rig.agent->controlIpAddress();
@@ -127,7 +127,7 @@ struct MailRig : AgentRig
         defaults.setString("timeRefresh", "2");
         defaults.setString("outEmailAddress", "agent@example.org");
         defaults.setString("inEmailAddress", "admin@example.org");
-        agent->awakeFromNib();
+        agent->start();
     }
     void check()
     {
@@ -209,7 +209,7 @@ TEST(NoticeMailTest, MailThatCannotBeSentIsReportedAndTheAddressStoredAllTheSame
                   "Notice mail not sent: the mail server refused the login"),
               std::string::npos);
     rig.agent->showWindowSettings();
-    EXPECT_EQ(rig.agent->settingsController()->mailStatus.stringValue(),
+    EXPECT_EQ(rig.agent->agentSettings()->mailStatus.stringValue(),
               "Notice mail not sent: the mail server refused the login");
 
     // The next mail that goes out clears the report.
@@ -243,7 +243,7 @@ TEST(NoticeMailTest, AnUnknownMailSecurityIsAnErrorEverywhereAndChangesNothing)
     // The settings window shows the stored value with the error, and stores no
     // other unknown value either.
     rig.agent->showWindowSettings();
-    auto &settings = *rig.agent->settingsController();
+    auto &settings = *rig.agent->agentSettings();
     EXPECT_EQ(settings.smtpSecurity.stringValue(), "STARTTLS");
     EXPECT_EQ(settings.mailStatus.stringValue(), "Mail security not changed: " + problem + ".");
     settings.smtpSecurity.setStringValue("tls");
@@ -267,7 +267,7 @@ TEST(NoticeMailTest, TestMailGoesOutWithMailOffAndTouchesNothingElse)
     rig.defaults.setString("ipPublicAddress", "203.0.113.1");
     const auto due = rig.agent->timeRefresh();
     rig.agent->showWindowSettings();
-    auto &settings = *rig.agent->settingsController();
+    auto &settings = *rig.agent->agentSettings();
     EXPECT_FALSE(settings.sendEmail.isOn());
     settings.sendEmailMessageTest();
     ASSERT_EQ(rig.mail.sent.size(), 1u);
@@ -291,7 +291,7 @@ TEST(NoticeMailTest, SettingsWindowStoresMailServerAndKeepsThePasswordPrivate)
 {
     MailRig rig;
     rig.agent->showWindowSettings();
-    auto &settings = *rig.agent->settingsController();
+    auto &settings = *rig.agent->agentSettings();
     EXPECT_EQ(settings.smtpPort.stringValue(), "25");
     EXPECT_EQ(settings.smtpSecurity.stringValue(), "starttls"); // nothing stored yet
     settings.sendEmail.setState(1);
@@ -324,7 +324,7 @@ TEST(NoticeMailTest, SettingsWindowStoresMailServerAndKeepsThePasswordPrivate)
         EXPECT_NE(rig.defaults.stringForKey(key).value_or(""), "s3cret pass") << key;
 
     // A second window reads back what the first stored.
-    brisken::KYSettingsController again(*rig.agent);
+    brisken::AgentSettings again(*rig.agent);
     EXPECT_EQ(again.smtpPassword.stringValue(), "s3cret pass");
     EXPECT_EQ(again.smtpPort.stringValue(), "587");
     EXPECT_TRUE(again.sendEmail.isOn());

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "FakeProcessList.h"
-#include "KYAppDelegate.h"
 #include "LoginItems.h"
 #include "ManualClock.h"
 #include "ManualScheduler.h"
+#include "ServerAgent.h"
 #include "TempDir.h"
 #include "UserDefaults.h"
 
@@ -121,7 +121,7 @@ struct AgentRig
             return gid == kLogReadersGroup ? std::string("adm") : std::string();
         };
         defaults.setString("publicAddressURL", kAddressUrl);
-        agent = std::make_unique<brisken::KYAppDelegate>(services);
+        agent = std::make_unique<brisken::ServerAgent>(services);
     }
 
     std::string logPath() const { return services.paths.map("/var/log/ppp/vpnd.log"); }
@@ -140,7 +140,7 @@ struct AgentRig
     RecordingWorkspace workspace;
     vpn::XdgAutostart loginItems{root.str() + "/autostart"};
     brisken::AgentServices services;
-    std::unique_ptr<brisken::KYAppDelegate> agent;
+    std::unique_ptr<brisken::ServerAgent> agent;
 };
 
 } // namespace agenttest

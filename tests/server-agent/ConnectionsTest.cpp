@@ -306,7 +306,7 @@ TEST(ConnectionsMenuTest, TwoConnectionsGiveTwoLinesInRoutingOrder)
     rig.writeLog(kHeader + connection("12:52:35", "10.0.0.2", "alice", "L2TP") +
                  connection("12:53:10", "10.0.0.3", "bob", "PPTP"));
     rig.routes.listing = agenttest::routingListing({"10.0.0.3", "10.0.0.2"});
-    rig.agent->menuWillOpen();
+    rig.agent->refreshConnections();
     EXPECT_EQ(rig.agent->activeUsersMenu.itemTitles(),
               (std::vector<std::string>{"bob | 10.0.0.3 | PPTP | 2011-09-22 12:53:10",
                                         "alice | 10.0.0.2 | L2TP | 2011-09-22 12:52:35"}));
@@ -315,7 +315,7 @@ TEST(ConnectionsMenuTest, TwoConnectionsGiveTwoLinesInRoutingOrder)
 
     // Connections end: the next opening empties the submenu.
     rig.routes.listing = agenttest::routingListing({});
-    rig.agent->menuWillOpen();
+    rig.agent->refreshConnections();
     EXPECT_TRUE(rig.agent->activeUsersMenu.itemTitles().empty());
 }
 
@@ -326,7 +326,7 @@ TEST(ConnectionsMenuTest, ControlCharactersFromTheLogNeverReachTheMenu)
                  authenticated("12:52:35", "eve\x1b[31m\tred\r\xff\xe2\x80\xae") +
                  established("12:52:35", "L2TP"));
     rig.routes.listing = agenttest::routingListing({"10.0.0.2"});
-    rig.agent->menuWillOpen();
+    rig.agent->refreshConnections();
     ASSERT_EQ(rig.agent->activeUsersMenu.itemTitles().size(), 1u);
     const std::string &line = rig.agent->activeUsersMenu.itemTitles()[0];
     EXPECT_EQ(line, "eve\\x1b[31m\\tred\\r\\xff\\u202e | 10.0.0.2 | L2TP | 2011-09-22 12:52:35");
@@ -362,7 +362,7 @@ TEST(ConnectionsMenuTest, ANameCarryingAnotherLinesWordsChangesNoOtherConnection
         };
         linkUp("10.0.0.2", "marek", "L2TP");
         rig.routes.listing = agenttest::routingListing({"10.0.0.2"});
-        rig.agent->menuWillOpen();
+        rig.agent->refreshConnections();
         ASSERT_EQ(rig.agent->activeUsersMenu.itemTitles().size(), 1u);
         const std::string marek = rig.agent->activeUsersMenu.itemTitles()[0];
         ASSERT_TRUE(marek.starts_with("marek | 10.0.0.2 | L2TP | ")) << marek;
@@ -370,7 +370,7 @@ TEST(ConnectionsMenuTest, ANameCarryingAnotherLinesWordsChangesNoOtherConnection
         now += 600;
         linkUp("10.0.0.3", name, "PPTP");
         rig.routes.listing = agenttest::routingListing({"10.0.0.2", "10.0.0.3"});
-        rig.agent->menuWillOpen();
+        rig.agent->refreshConnections();
         const auto lines = rig.agent->activeUsersMenu.itemTitles();
         ASSERT_EQ(lines.size(), 2u) << name;
         EXPECT_EQ(lines[0], marek) << name;
@@ -389,11 +389,11 @@ TEST(ConnectionsMenuTest, ALogThatCannotBeReadIsExplainedInTheMenuAndOnTheComman
     const std::string start = "Brisken cannot read the server log " + rig.logPath() + ": ";
 
     // No log yet: the connection is shown without its details, and why.
-    rig.agent->menuWillOpen();
+    rig.agent->refreshConnections();
     EXPECT_EQ(rig.agent->activeUsersMenu.itemTitles(),
               (std::vector<std::string>{" | 10.0.0.2 |  | ", start + "it does not exist."}));
     rig.routes.listing = agenttest::routingListing({});
-    rig.agent->menuWillOpen();
+    rig.agent->refreshConnections();
     EXPECT_TRUE(rig.agent->activeUsersMenu.itemTitles().empty()); // nothing needs it
 
     // A log kept from everyone but its owner and the group "adm", read by an
@@ -411,7 +411,7 @@ TEST(ConnectionsMenuTest, ALogThatCannotBeReadIsExplainedInTheMenuAndOnTheComman
         std::ostringstream out, err;
         const int status =
             brisken::runAgentCommand(*rig.agent, brisken::AgentCommand::Connections, out, err);
-        rig.agent->menuWillOpen();
+        rig.agent->refreshConnections();
         const auto titles = rig.agent->activeUsersMenu.itemTitles();
         return std::to_string(status) + "\n" + out.str() + err.str() + titles.back();
     });

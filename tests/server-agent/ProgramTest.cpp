@@ -1,8 +1,8 @@
 // The agent end to end: the real program and the real services against the daemon
 // simulator in a sandbox root, and the tray menu and settings window offscreen.
+#include "AgentSettings.h"
 #include "AgentTestSupport.h"
 #include "AgentTray.h"
-#include "KYSettingsController.h"
 #include "LoopbackServer.h"
 #include "PidFile.h"
 #include "PlatformServices.h"
@@ -11,7 +11,7 @@
 #include "SettingsWindow.h"
 #include "SimulatorSandbox.h"
 #include "StatusTrayIcon.h"
-#include "ui_KYSettingsController.h"
+#include "ui_SettingsWindow.h"
 
 #include <QAction>
 #include <QFile>
@@ -89,7 +89,7 @@ TEST_F(AgentProgramTest, CommandLineAndTrayShowTheSimulatorsTwoClients)
 
     // The tray's submenu, over the real services, shows the same lines.
     brisken::PlatformServices platform{vpn::SystemPaths(sandbox.root.str())};
-    brisken::KYAppDelegate agent(platform.services(nullptr, nullptr));
+    brisken::ServerAgent agent(platform.services(nullptr, nullptr));
     brisken::AgentTray tray(agent);
     agent.setControlVPN();
     EXPECT_EQ(agent.statusItem.title(), "2");
@@ -231,7 +231,7 @@ TEST(SettingsWindowTest, AnUnknownStoredSecurityIsShownAsAnErrorNotAsNone)
     agenttest::AgentRig rig;
     rig.defaults.setString("smtpSecurity", "STARTTLS");
     std::unique_ptr<brisken::SettingsWindow> window;
-    rig.agent->settingsControllerCreated = [&window](brisken::KYSettingsController &controller) {
+    rig.agent->agentSettingsCreated = [&window](brisken::AgentSettings &controller) {
         window = std::make_unique<brisken::SettingsWindow>(controller);
     };
     rig.agent->showWindowSettings();
@@ -252,10 +252,10 @@ TEST(SettingsWindowTest, WidgetsAndHoldersFollowEachOther)
     agenttest::AgentRig rig;
     rig.defaults.setString("timeRefresh", "600");
     std::unique_ptr<brisken::SettingsWindow> window;
-    rig.agent->settingsControllerCreated = [&window](brisken::KYSettingsController &controller) {
+    rig.agent->agentSettingsCreated = [&window](brisken::AgentSettings &controller) {
         window = std::make_unique<brisken::SettingsWindow>(controller);
     };
-    rig.agent->awakeFromNib();
+    rig.agent->start();
     rig.agent->showWindowSettings();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());

@@ -1,7 +1,7 @@
 // The status item and its one-second tick, the timers, the menu actions and the
 // login item.
+#include "AgentSettings.h"
 #include "AgentTestSupport.h"
-#include "KYSettingsController.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ std::string pictureOf(const AgentRig &rig)
 TEST(StatusItemTest, StartUpCreatesTheItemAndTheThreeTimers)
 {
     AgentRig rig;
-    rig.agent->awakeFromNib();
+    rig.agent->start();
     EXPECT_TRUE(rig.agent->statusItem.exists());
     EXPECT_TRUE(rig.agent->statusItem.highlightMode());
     ASSERT_EQ(rig.scheduler.tasks.size(), 3u);
@@ -63,7 +63,7 @@ TEST(StatusItemTest, EachStateShowsItsPictureTitleAndWords)
     };
     for (const auto &c : cases) {
         AgentRig rig;
-        rig.agent->awakeFromNib();
+        rig.agent->start();
         rig.processes.names = c.processes;
         rig.routes.listing = agenttest::routingListing(c.clients);
         rig.scheduler.tasks[0].run();
@@ -83,7 +83,7 @@ TEST(StatusItemTest, EachStateShowsItsPictureTitleAndWords)
 TEST(StatusItemTest, AnimationCyclesAndResumesWhereItStopped)
 {
     AgentRig rig;
-    rig.agent->awakeFromNib();
+    rig.agent->start();
     rig.processes.names = {"vpnd"};
     rig.routes.listing = agenttest::routingListing({"10.0.0.2", "10.0.0.3", "10.0.0.4"});
     std::vector<std::string> frames;
@@ -119,14 +119,12 @@ TEST(MenuActionsTest, LogHelpAndSettingsWindow)
     EXPECT_EQ(rig.workspace.urls, (std::vector<std::string>{rig.services.siteUrl}));
 
     int created = 0;
-    rig.agent->settingsControllerCreated = [&created](brisken::KYSettingsController &) {
-        ++created;
-    };
+    rig.agent->agentSettingsCreated = [&created](brisken::AgentSettings &) { ++created; };
     rig.agent->showWindowSettings();
-    brisken::KYSettingsController *first = rig.agent->settingsController();
+    brisken::AgentSettings *first = rig.agent->agentSettings();
     ASSERT_NE(first, nullptr);
     rig.agent->showWindowSettings();
-    EXPECT_EQ(rig.agent->settingsController(), first);
+    EXPECT_EQ(rig.agent->agentSettings(), first);
     EXPECT_EQ(created, 1);
     EXPECT_EQ(first->window.frontRequests(), 2);
     EXPECT_TRUE(first->window.isVisible());
@@ -138,9 +136,9 @@ TEST(LoginItemTest, QuittingTwiceLeavesOneAutostartEntry)
     rig.services.programPath = "/opt/my \"vpn\" $tools/brisken";
     // Start, quit, start again, quit again: one entry, written once.
     for (int run = 0; run < 2; ++run) {
-        brisken::KYAppDelegate agent(rig.services);
-        agent.awakeFromNib();
-        agent.applicationWillTerminate();
+        brisken::ServerAgent agent(rig.services);
+        agent.start();
+        agent.quit();
     }
     std::vector<std::filesystem::path> entries;
     for (const auto &entry : std::filesystem::directory_iterator(rig.root.path() / "autostart"))

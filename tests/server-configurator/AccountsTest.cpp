@@ -1,14 +1,14 @@
 #include "ConfiguratorSandbox.h"
-#include "KYSysInfo.h"
+#include "PasswordGenerator.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::vector<std::string> names(const tarnwick::KYConfiguratorMain &main)
+std::vector<std::string> names(const tarnwick::ServerConfigurator &main)
 {
     std::vector<std::string> result;
-    for (const auto &record : main.outlets.usersTableController.arrangedObjects())
+    for (const auto &record : main.controls.usersTableController.arrangedObjects())
         result.push_back(record->user());
     return result;
 }
@@ -18,13 +18,12 @@ class Accounts : public ::testing::Test
 protected:
     void SetUp() override
     {
-        tarnwick::countUsersNum = 0;
         main = &sandbox.make();
-        main->awakeFromNib();
+        main->start();
     }
 
     ConfiguratorSandbox sandbox;
-    tarnwick::KYConfiguratorMain *main = nullptr;
+    tarnwick::ServerConfigurator *main = nullptr;
 };
 
 TEST_F(Accounts, AddNamesTheRecordAfterTheRowCountAndNamesMayRepeat)
@@ -36,7 +35,7 @@ TEST_F(Accounts, AddNamesTheRecordAfterTheRowCountAndNamesMayRepeat)
     EXPECT_EQ(names(*main).back(), "User4");
 
     // Remove User1 and User2, then add: the new record is a second User3.
-    auto &users = main->outlets.usersTableController;
+    auto &users = main->controls.usersTableController;
     users.setSelectionIndex(0);
     main->removeUsers();
     users.setSelectionIndex(0);
@@ -47,35 +46,35 @@ TEST_F(Accounts, AddNamesTheRecordAfterTheRowCountAndNamesMayRepeat)
 
 TEST_F(Accounts, AddTakesThePasswordLengthFromTheFieldAndStoresIt)
 {
-    main->outlets.lengthPassword.setStringValue("12");
+    main->controls.lengthPassword.setStringValue("12");
     main->addUsers();
     EXPECT_EQ(sandbox.defaults.stringForKey("lengthPassword"), "12");
-    EXPECT_EQ(main->outlets.usersTableController.arrangedObjects()[0]->password().size(), 12u);
+    EXPECT_EQ(main->controls.usersTableController.arrangedObjects()[0]->password().size(), 12u);
 
     // A length that is no number gives an empty password.
-    main->outlets.lengthPassword.setStringValue("abc");
+    main->controls.lengthPassword.setStringValue("abc");
     main->addUsers();
-    EXPECT_EQ(main->outlets.usersTableController.arrangedObjects()[1]->password(), "");
+    EXPECT_EQ(main->controls.usersTableController.arrangedObjects()[1]->password(), "");
 }
 
 TEST_F(Accounts, RemoveWithoutSelectionRemovesNothing)
 {
     main->addUsers();
-    main->outlets.usersTableController.setSelectionIndex(-1);
+    main->controls.usersTableController.setSelectionIndex(-1);
     main->removeUsers();
-    EXPECT_EQ(main->outlets.usersTableController.count(), 1u);
+    EXPECT_EQ(main->controls.usersTableController.count(), 1u);
 }
 
 TEST_F(Accounts, BatchContinuesTheNumberingWithFreshPasswords)
 {
     main->addUsers();
     main->addUsers();
-    main->outlets.countUsersCreate.setStringValue("5");
+    main->controls.countUsersCreate.setStringValue("5");
     main->createUsersCount();
     EXPECT_EQ(names(*main), (std::vector<std::string>{"User1", "User2", "User3", "User4", "User5",
                                                       "User6", "User7"}));
     std::set<std::string> passwords;
-    for (const auto &record : main->outlets.usersTableController.arrangedObjects())
+    for (const auto &record : main->controls.usersTableController.arrangedObjects())
         passwords.insert(record->password());
     EXPECT_EQ(passwords.size(), 7u);
 }
@@ -83,9 +82,9 @@ TEST_F(Accounts, BatchContinuesTheNumberingWithFreshPasswords)
 TEST_F(Accounts, BatchOfNothingAddsNothing)
 {
     for (const char *count : {"0", "-3", "abc", ""}) {
-        main->outlets.countUsersCreate.setStringValue(count);
+        main->controls.countUsersCreate.setStringValue(count);
         main->createUsersCount();
-        EXPECT_EQ(main->outlets.usersTableController.count(), 0u) << count;
+        EXPECT_EQ(main->controls.usersTableController.count(), 0u) << count;
     }
 }
 
@@ -94,25 +93,25 @@ TEST_F(Accounts, DeleteAllOnlyWithAdministratorRights)
     main->createUsersCountProc(3);
     sandbox.privileges.setRefuse(true);
     main->deleteAllUsers();
-    EXPECT_EQ(main->outlets.usersTableController.count(), 3u);
+    EXPECT_EQ(main->controls.usersTableController.count(), 3u);
     sandbox.privileges.setRefuse(false);
     main->deleteAllUsers();
-    EXPECT_EQ(main->outlets.usersTableController.count(), 0u);
+    EXPECT_EQ(main->controls.usersTableController.count(), 0u);
 }
 
 TEST(GenPassword, LengthsAndAlphabet)
 {
-    tarnwick::KYSysInfo info;
-    EXPECT_EQ(info.genPassword(0), "");
-    EXPECT_EQ(info.genPassword(-1), "");
-    EXPECT_EQ(info.genPassword(INT32_MIN), "");
-    EXPECT_EQ(info.genPassword(20).size(), 20u);
+    tarnwick::PasswordGenerator info;
+    EXPECT_EQ(info.generate(0), "");
+    EXPECT_EQ(info.generate(-1), "");
+    EXPECT_EQ(info.generate(INT32_MIN), "");
+    EXPECT_EQ(info.generate(20).size(), 20u);
 
-    const std::string big = info.genPassword(62000);
+    const std::string big = info.generate(62000);
     ASSERT_EQ(big.size(), 62000u);
     std::map<char, int> seen;
     for (char c : big) {
-        ASSERT_NE(tarnwick::KYSysInfo::kPasswordAlphabet.find(c), std::string_view::npos) << c;
+        ASSERT_NE(tarnwick::PasswordGenerator::kAlphabet.find(c), std::string_view::npos) << c;
         ++seen[c];
     }
     // Every one of the 62 characters turns up, none far from its share of 1000.
@@ -125,7 +124,7 @@ TEST(GenPassword, LengthsAndAlphabet)
 
 TEST(GenPassword, AlphabetIsInKeyboardOrder)
 {
-    const auto alphabet = tarnwick::KYSysInfo::kPasswordAlphabet;
+    const auto alphabet = tarnwick::PasswordGenerator::kAlphabet;
     ASSERT_EQ(alphabet.size(), 62u);
     EXPECT_EQ(alphabet[0], 'q');
     EXPECT_EQ(alphabet[26], 'Q');
@@ -136,8 +135,8 @@ TEST(GenPassword, AlphabetIsInKeyboardOrder)
 TEST(GenPassword, RunsDoNotRepeatEachOther)
 {
     // An unseeded generator would hand every run the same secrets.
-    tarnwick::KYSysInfo info;
-    EXPECT_NE(info.genPassword(20), info.genPassword(20));
+    tarnwick::PasswordGenerator info;
+    EXPECT_NE(info.generate(20), info.generate(20));
 }
 
 } // namespace

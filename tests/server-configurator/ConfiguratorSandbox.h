@@ -1,10 +1,10 @@
 #pragma once
 
-#include "KYConfiguratorMain.h"
 #include "ManualScheduler.h"
 #include "PrivilegedExecutorSandbox.h"
 #include "ProcessRunner.h"
 #include "RecordingAlerts.h"
+#include "ServerConfigurator.h"
 #include "TempDir.h"
 
 #include <cstdlib>
@@ -33,9 +33,9 @@ struct ConfiguratorSandbox
         return s;
     }
 
-    tarnwick::KYConfiguratorMain &make()
+    tarnwick::ServerConfigurator &make()
     {
-        main = std::make_unique<tarnwick::KYConfiguratorMain>(services());
+        main = std::make_unique<tarnwick::ServerConfigurator>(services());
         return *main;
     }
 
@@ -57,7 +57,7 @@ struct ConfiguratorSandbox
     /// shared secret) and saves it, as an administrator would.
     void saveWorkingServer()
     {
-        auto &o = main->outlets;
+        auto &o = main->controls;
         o.Enable_L2TP.setState(1);
         o.Start_ip_L2TP.setStringValue("10.8.0.10");
         o.End_ip_L2TP.setStringValue("10.8.0.60");
@@ -70,10 +70,10 @@ struct ConfiguratorSandbox
 
     /// A window opened on the sandbox with a working server filled in and saved, as
     /// most tests of a saved server begin.
-    tarnwick::KYConfiguratorMain &makeSavedServer()
+    tarnwick::ServerConfigurator &makeSavedServer()
     {
         make();
-        main->awakeFromNib();
+        main->start();
         saveWorkingServer();
         return *main;
     }
@@ -108,5 +108,5 @@ struct ConfiguratorSandbox
     testsupport::ScriptedPanels panels;
     testsupport::RecordingPasteboard pasteboard;
     std::time_t now = std::time(nullptr);
-    std::unique_ptr<tarnwick::KYConfiguratorMain> main;
+    std::unique_ptr<tarnwick::ServerConfigurator> main;
 };

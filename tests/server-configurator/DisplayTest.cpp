@@ -8,7 +8,7 @@ TEST(SecretDisplay, PasswordColumnsSwapWidths)
 {
     ConfiguratorSandbox sandbox;
     auto &main = sandbox.make();
-    auto &o = main.outlets;
+    auto &o = main.controls;
 
     main.procShowPassword();
     EXPECT_FALSE(o.tableColumnPasswordText.isHidden());
@@ -36,8 +36,8 @@ TEST(SecretDisplay, ShowingAsksForRightsEachTimeAndARefusalClearsTheBox)
 {
     ConfiguratorSandbox sandbox;
     auto &main = sandbox.make();
-    main.awakeFromNib();
-    auto &o = main.outlets;
+    main.start();
+    auto &o = main.controls;
 
     sandbox.privileges.setRefuse(true);
     o.showPassword.setState(1);
@@ -64,7 +64,7 @@ TEST(SecretDisplay, GeneratedSecretFillsBothFieldsWithTheChosenLength)
 {
     ConfiguratorSandbox sandbox;
     auto &main = sandbox.make();
-    auto &o = main.outlets;
+    auto &o = main.controls;
     o.lengthGenSharedSecret.setStringValue("32");
     main.GenSharedSecret();
     EXPECT_EQ(main.sharedSecretValue().size(), 32u);
@@ -92,16 +92,16 @@ TEST(SecretDisplay, ChosenLengthsAreRememberedAcrossStarts)
     ConfiguratorSandbox sandbox;
     {
         auto &main = sandbox.make();
-        main.awakeFromNib();
-        main.outlets.lengthPassword.setStringValue("12");
+        main.start();
+        main.controls.lengthPassword.setStringValue("12");
         main.changeLengthPassword();
-        main.outlets.lengthGenSharedSecret.setStringValue("40");
+        main.controls.lengthGenSharedSecret.setStringValue("40");
         main.changeLengthSharedSecret();
     }
     auto &again = sandbox.make();
-    again.awakeFromNib();
-    EXPECT_EQ(again.outlets.lengthPassword.stringValue(), "12");
-    EXPECT_EQ(again.outlets.lengthGenSharedSecret.stringValue(), "40");
+    again.start();
+    EXPECT_EQ(again.controls.lengthPassword.stringValue(), "12");
+    EXPECT_EQ(again.controls.lengthGenSharedSecret.stringValue(), "40");
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <functional>
 
 namespace fs = std::filesystem;
-using tarnwick::KYConfiguratorMain;
+using tarnwick::ServerConfigurator;
 using testsupport::readFile;
 
 namespace {
@@ -49,7 +49,7 @@ protected:
     }
 
     ConfiguratorSandbox sandbox;
-    KYConfiguratorMain *main = nullptr;
+    ServerConfigurator *main = nullptr;
     fs::path out;
 };
 
@@ -57,7 +57,7 @@ TEST_F(ClientConfiguration, FileForAllUsersCarriesTheInstalledConfiguration)
 {
     // Unsaved edits are not exported; the window shows the installed secret again.
     main->setSharedSecretValue("edited, not saved");
-    main->outlets.usersTableController.add();
+    main->controls.usersTableController.add();
     sandbox.panels.saveAnswer = (out / "clients").string();
     main->saveConfigFileForAllUsers();
 
@@ -81,7 +81,7 @@ TEST_F(ClientConfiguration, FileForAllUsersCarriesTheInstalledConfiguration)
 
 TEST_F(ClientConfiguration, MailAndFileHoldTheSameTextForTheSelectedUser)
 {
-    main->outlets.usersTableController.setSelectionIndex(1);
+    main->controls.usersTableController.setSelectionIndex(1);
     sandbox.panels.saveAnswer = (out / "marek.txt").string();
     main->saveConfigFileForSelectedUser();
     main->sendConfigFileForSelectedUser();
@@ -109,7 +109,7 @@ TEST_F(ClientConfiguration, MailThatCannotOpenSaysSo)
 
 TEST_F(ClientConfiguration, SelectedUserWithoutAnInstalledRowExportsNothing)
 {
-    auto &table = main->outlets.usersTableController;
+    auto &table = main->controls.usersTableController;
     sandbox.panels.saveAnswer = (out / "none.txt").string();
     for (int row : {-1, 2}) {
         if (row == 2)
@@ -171,7 +171,7 @@ TEST(ConfigFilePath, TxtEndsTheNameOnce)
                                    {"/d/name.txt.txt", "/d/name.txt"},
                                    {"/d/name.TXT", "/d/name.TXT.txt"},
                                    {"/d/dir.txt/name", "/d/dir.txt/name.txt"}})
-        EXPECT_EQ(KYConfiguratorMain::configFilePath(chosen), written) << chosen;
+        EXPECT_EQ(ServerConfigurator::configFilePath(chosen), written) << chosen;
 }
 
 TEST_F(ClientConfiguration, ImportWithTheSameIDRestoresTheServer)
@@ -179,23 +179,23 @@ TEST_F(ClientConfiguration, ImportWithTheSameIDRestoresTheServer)
     sandbox.panels.saveAnswer = (out / "all").string();
     main->saveConfigFileForAllUsers();
     const std::string installedSettings =
-        readFile(sandbox.system(KYConfiguratorMain::kRemoteAccessFile));
+        readFile(sandbox.system(ServerConfigurator::kRemoteAccessFile));
 
     // The server then changes; the import puts the exported state back.
-    main->outlets.usersTableController.removeAll();
-    main->outlets.Start_ip_L2TP.setStringValue("10.9.9.9");
+    main->controls.usersTableController.removeAll();
+    main->controls.Start_ip_L2TP.setStringValue("10.9.9.9");
     main->setSharedSecretValue("changed");
     main->saveParam();
 
     sandbox.panels.openAnswer = (out / "all.txt").string();
     main->loadFromFile();
     EXPECT_TRUE(sandbox.alerts.errors.empty());
-    EXPECT_EQ(readFile(sandbox.system(KYConfiguratorMain::kRemoteAccessFile)), installedSettings);
-    EXPECT_EQ(readFile(sandbox.system(KYConfiguratorMain::kChapSecretsFile)),
+    EXPECT_EQ(readFile(sandbox.system(ServerConfigurator::kRemoteAccessFile)), installedSettings);
+    EXPECT_EQ(readFile(sandbox.system(ServerConfigurator::kChapSecretsFile)),
               "\"anna\" * \"pw-a\" * \n\"marek\" * \"pw-m\" * \n");
     EXPECT_EQ(main->getPasswordKeychain(), "installed secret");
-    EXPECT_EQ(main->outlets.usersTableController.count(), 2u);
-    EXPECT_EQ(main->outlets.Start_ip_L2TP.stringValue(), "10.8.0.10");
+    EXPECT_EQ(main->controls.usersTableController.count(), 2u);
+    EXPECT_EQ(main->controls.Start_ip_L2TP.stringValue(), "10.8.0.10");
     expectNothingStaged();
 }
 
@@ -212,13 +212,13 @@ TEST_F(ClientConfiguration, ImportReadsAConfigurationWrappedByAMailProgram)
     mail += "\r\nRegards\r\n";
     testsupport::writeFile(out / "mail.txt", mail);
 
-    main->outlets.usersTableController.removeAll();
+    main->controls.usersTableController.removeAll();
     main->setSharedSecretValue("changed");
     main->saveParam();
     sandbox.panels.openAnswer = (out / "mail.txt").string();
     main->loadFromFile();
     EXPECT_TRUE(sandbox.alerts.errors.empty());
-    EXPECT_EQ(main->outlets.usersTableController.count(), 2u);
+    EXPECT_EQ(main->controls.usersTableController.count(), 2u);
     EXPECT_EQ(main->getPasswordKeychain(), "installed secret");
 }
 
@@ -227,7 +227,7 @@ TEST_F(ClientConfiguration, ImportOfAWrongOrDamagedFileChangesNothing)
     sandbox.panels.saveAnswer = (out / "all").string();
     main->saveConfigFileForAllUsers();
     const std::string good = readFile(out / "all.txt");
-    const std::string settings = readFile(sandbox.system(KYConfiguratorMain::kRemoteAccessFile));
+    const std::string settings = readFile(sandbox.system(ServerConfigurator::kRemoteAccessFile));
 
     const std::vector<std::pair<std::string, std::string>> files = {
         {"wrong id", good},
@@ -241,14 +241,14 @@ TEST_F(ClientConfiguration, ImportOfAWrongOrDamagedFileChangesNothing)
     for (const auto &[name, content] : files) {
         testsupport::writeFile(out / "bad.txt", content);
         main->setStringValueID(name == "wrong id" ? "another-id" : "the-configurator-id");
-        main->outlets.Start_ip_L2TP.setStringValue("window edit");
+        main->controls.Start_ip_L2TP.setStringValue("window edit");
         sandbox.alerts.errors.clear();
         sandbox.panels.openAnswer = (out / "bad.txt").string();
         main->loadFromFile();
         ASSERT_EQ(sandbox.alerts.errors.size(), 1u) << name;
         EXPECT_EQ(sandbox.alerts.errors[0], "ID Tarnwick is not correct") << name;
-        EXPECT_EQ(readFile(sandbox.system(KYConfiguratorMain::kRemoteAccessFile)), settings);
-        EXPECT_EQ(main->outlets.Start_ip_L2TP.stringValue(), "window edit");
+        EXPECT_EQ(readFile(sandbox.system(ServerConfigurator::kRemoteAccessFile)), settings);
+        EXPECT_EQ(main->controls.Start_ip_L2TP.stringValue(), "window edit");
         EXPECT_EQ(main->getPasswordKeychain(), "installed secret");
     }
 }
@@ -256,7 +256,7 @@ TEST_F(ClientConfiguration, ImportOfAWrongOrDamagedFileChangesNothing)
 TEST_F(ClientConfiguration, ImportedSettingsThatCouldForgeTheLogAreNotInstalled)
 {
     const std::string settingsBefore =
-        readFile(sandbox.system(KYConfiguratorMain::kRemoteAccessFile));
+        readFile(sandbox.system(ServerConfigurator::kRemoteAccessFile));
     const auto installed = vpn::PropertyList::read(settingsBefore);
     ASSERT_TRUE(installed);
     const vpn::PlistValue accounts = vpn::PlistValue::Array{
@@ -279,7 +279,7 @@ TEST_F(ClientConfiguration, ImportedSettingsThatCouldForgeTheLogAreNotInstalled)
     for (const auto &[name, edit] : edits) {
         vpn::PlistValue settings = *installed;
         edit(settings);
-        EXPECT_FALSE(KYConfiguratorMain::importedSettingsProblem(settings).empty()) << name;
+        EXPECT_FALSE(ServerConfigurator::importedSettingsProblem(settings).empty()) << name;
         const auto text = main->clientConfigurationText(accounts, settings);
         ASSERT_TRUE(text) << name;
         testsupport::writeFile(out / "hostile.txt", *text);
@@ -288,10 +288,10 @@ TEST_F(ClientConfiguration, ImportedSettingsThatCouldForgeTheLogAreNotInstalled)
         main->loadFromFile();
         ASSERT_EQ(sandbox.alerts.errors.size(), 1u) << name;
         EXPECT_NE(sandbox.alerts.errors[0].find("was not installed"), std::string::npos) << name;
-        EXPECT_EQ(readFile(sandbox.system(KYConfiguratorMain::kRemoteAccessFile)), settingsBefore);
+        EXPECT_EQ(readFile(sandbox.system(ServerConfigurator::kRemoteAccessFile)), settingsBefore);
         EXPECT_EQ(main->getPasswordKeychain(), "installed secret");
     }
-    EXPECT_TRUE(KYConfiguratorMain::importedSettingsProblem(*installed).empty());
+    EXPECT_TRUE(ServerConfigurator::importedSettingsProblem(*installed).empty());
 }
 
 TEST_F(ClientConfiguration, ImportedAccountsThePppDaemonWouldMisreadAreNotInstalled)
@@ -299,14 +299,14 @@ TEST_F(ClientConfiguration, ImportedAccountsThePppDaemonWouldMisreadAreNotInstal
     const auto installedFiles = [this] {
         std::string files;
         for (const char *path :
-             {KYConfiguratorMain::kRemoteAccessFile, KYConfiguratorMain::kUsersFile,
-              KYConfiguratorMain::kChapSecretsFile})
+             {ServerConfigurator::kRemoteAccessFile, ServerConfigurator::kUsersFile,
+              ServerConfigurator::kChapSecretsFile})
             files += readFile(sandbox.system(path)) + "\n--\n";
         return files;
     };
     const std::string before = installedFiles();
     const auto settings =
-        vpn::PropertyList::read(readFile(sandbox.system(KYConfiguratorMain::kRemoteAccessFile)));
+        vpn::PropertyList::read(readFile(sandbox.system(ServerConfigurator::kRemoteAccessFile)));
     ASSERT_TRUE(settings);
     struct Case
     {

@@ -1,5 +1,5 @@
 #include "ConfiguratorSandbox.h"
-#include "KYSysInfo.h"
+#include "PasswordGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,12 @@ protected:
     void SetUp() override
     {
         main = &sandbox.make();
-        main->awakeFromNib();
+        main->start();
     }
     fs::path idFile() const { return sandbox.system("/Users/Shared/.vpn/.idvpn"); }
 
     ConfiguratorSandbox sandbox;
-    tarnwick::KYConfiguratorMain *main = nullptr;
+    tarnwick::ServerConfigurator *main = nullptr;
 };
 
 TEST_F(ConfiguratorID, GeneratedIDSurvivesARestartAndIsStoredEncrypted)
@@ -29,8 +29,8 @@ TEST_F(ConfiguratorID, GeneratedIDSurvivesARestartAndIsStoredEncrypted)
     const std::string id = main->stringValueID();
     ASSERT_EQ(id.size(), 20u);
     for (char c : id)
-        EXPECT_NE(tarnwick::KYSysInfo::kPasswordAlphabet.find(c), std::string_view::npos);
-    EXPECT_EQ(main->outlets.stringTextSecID.stringValue(), id);
+        EXPECT_NE(tarnwick::PasswordGenerator::kAlphabet.find(c), std::string_view::npos);
+    EXPECT_EQ(main->controls.stringTextSecID.stringValue(), id);
 
     const std::string stored = testsupport::readFile(idFile());
     EXPECT_EQ(stored.size() % 16, 0u);
@@ -43,16 +43,16 @@ TEST_F(ConfiguratorID, GeneratedIDSurvivesARestartAndIsStoredEncrypted)
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
     auto &again = sandbox.make();
-    again.awakeFromNib();
+    again.start();
     EXPECT_EQ(again.stringValueID(), id);
 }
 
 TEST_F(ConfiguratorID, LengthsWithoutDigitsGiveAnEmptyIDThatIsStored)
 {
     for (const char *length : {"0", "-4", "abc"}) {
-        main->outlets.lengthID.setStringValue("8");
+        main->controls.lengthID.setStringValue("8");
         main->genID();
-        main->outlets.lengthID.setStringValue(length);
+        main->controls.lengthID.setStringValue(length);
         main->genID();
         EXPECT_EQ(main->stringValueID(), "") << length;
         EXPECT_EQ(sandbox.defaults.stringForKey("lengthID"), length);
@@ -63,7 +63,7 @@ TEST_F(ConfiguratorID, LengthsWithoutDigitsGiveAnEmptyIDThatIsStored)
 
 TEST_F(ConfiguratorID, EditedIDIsStoredAndAnUnreadableFileGivesNone)
 {
-    main->outlets.stringTextID.setStringValue("typed-by-hand");
+    main->controls.stringTextID.setStringValue("typed-by-hand");
     main->changeStringValueID();
     main->setStringValueID("other");
     main->readIDVpnFromFile();
@@ -77,7 +77,7 @@ TEST_F(ConfiguratorID, EditedIDIsStoredAndAnUnreadableFileGivesNone)
 TEST_F(ConfiguratorID, ShowingAndCopyingNeedRightsWhileMasked)
 {
     main->genID();
-    auto &o = main->outlets;
+    auto &o = main->controls;
 
     sandbox.privileges.setRefuse(true);
     o.showID.setState(1);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using tarnwick::KYConfiguratorMain;
+using tarnwick::ServerConfigurator;
 using testsupport::readFile;
 
 namespace {
@@ -15,18 +15,17 @@ class Losses : public ::testing::Test
 protected:
     void SetUp() override
     {
-        tarnwick::countUsersNum = 0;
         main = &sandbox.makeSavedServer();
         ASSERT_TRUE(sandbox.alerts.errors.empty());
         sandbox.alerts.questions.clear();
     }
     std::string installedSettings() const
     {
-        return readFile(sandbox.system(KYConfiguratorMain::kRemoteAccessFile));
+        return readFile(sandbox.system(ServerConfigurator::kRemoteAccessFile));
     }
 
     ConfiguratorSandbox sandbox;
-    KYConfiguratorMain *main = nullptr;
+    ServerConfigurator *main = nullptr;
 };
 
 TEST_F(Losses, ARunningServersSettingsChangeThroughNoControl)
@@ -36,7 +35,7 @@ TEST_F(Losses, ARunningServersSettingsChangeThroughNoControl)
     main->menuStartVPN();
     ASSERT_TRUE(sandbox.tickUntil(
         "VPN ON", [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }));
-    auto &o = main->outlets;
+    auto &o = main->controls;
     const std::string secret = main->sharedSecretValue();
     const size_t dns = o.dnsServersTableController.count();
     o.dnsServersTableController.add();
@@ -70,7 +69,7 @@ TEST_F(Losses, AnL2tpServerWithAnEmptySecretIsNotSaved)
 
 TEST_F(Losses, DnsServersThatAreNoAddressesAreSavedOnlyWhenConfirmed)
 {
-    auto &dns = main->outlets.dnsServersTableController;
+    auto &dns = main->controls.dnsServersTableController;
     dns.add();
     dns.selectedObject()->setDnsServer("dns.example.org");
     const std::string before = installedSettings();

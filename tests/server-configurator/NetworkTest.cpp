@@ -3,8 +3,8 @@
 // autoconfiguration built on them, on a sandbox server with doubles for the network.
 #include "ConfiguratorSandbox.h"
 #include "CurlHttpClient.h"
-#include "KYSysInfo.h"
 #include "LoopbackServer.h"
+#include "NetworkLookups.h"
 #include "PortMapper.h"
 #include "Reachability.h"
 
@@ -17,10 +17,10 @@
 #include <set>
 
 namespace fs = std::filesystem;
-using tarnwick::KYConfiguratorMain;
-using tarnwick::KYSysInfo;
+using tarnwick::NetworkLookups;
 using tarnwick::NetworkSettings;
 using tarnwick::PortMapper;
+using tarnwick::ServerConfigurator;
 using testsupport::readFile;
 using testsupport::writeFile;
 
@@ -101,9 +101,9 @@ TEST(DnsServers, TheRealToolsOutputNamesTheServer)
 {
     HostAnswers host;
     host.answer("IN", fixture("network/forum2012_host_-v_google.com_IN.txt"));
-    EXPECT_EQ(KYSysInfo(host.settings()).oneDns("IN"), "8.8.8.8");
+    EXPECT_EQ(NetworkLookups(host.settings()).oneDns("IN"), "8.8.8.8");
     // A refused query prints no "from": no server.
-    EXPECT_EQ(KYSysInfo(host.settings()).oneDns("CH"), std::nullopt);
+    EXPECT_EQ(NetworkLookups(host.settings()).oneDns("CH"), std::nullopt);
     EXPECT_EQ(host.calls(), "IN www.debian.org\nCH www.debian.org\n");
 }
 
@@ -131,7 +131,7 @@ TEST(DnsServers, InFirstEachServerOnce)
         for (auto [dnsClass, server] : {std::pair{"CH", c.ch}, {"Hesiod", c.hesiod}, {"IN", c.in}})
             if (server)
                 host.answer(dnsClass, hostOutput(server));
-        EXPECT_EQ(KYSysInfo(host.settings()).getDns(), c.expected) << c.name;
+        EXPECT_EQ(NetworkLookups(host.settings()).getDns(), c.expected) << c.name;
         EXPECT_EQ(host.calls(), "CH www.debian.org\nHesiod www.debian.org\nIN www.debian.org\n");
     }
 }
@@ -140,21 +140,21 @@ TEST(DnsServers, OutputWithoutAnEndOrAToolThatCannotStartGivesNothing)
 {
     HostAnswers host;
     host.answer("IN", "Received 56 bytes from 192.0.2.1");
-    EXPECT_EQ(KYSysInfo(host.settings()).oneDns("IN"), std::nullopt);
+    EXPECT_EQ(NetworkLookups(host.settings()).oneDns("IN"), std::nullopt);
     host.answer("IN", "... from");
-    EXPECT_EQ(KYSysInfo(host.settings()).oneDns("IN"), std::nullopt);
+    EXPECT_EQ(NetworkLookups(host.settings()).oneDns("IN"), std::nullopt);
     NetworkSettings missing;
     missing.hostProgram = "/nonexistent/host";
-    EXPECT_EQ(KYSysInfo(missing).getDns(), std::vector<std::string>{});
+    EXPECT_EQ(NetworkLookups(missing).getDns(), std::vector<std::string>{});
 }
 
 TEST(DnsServers, TextAfterNeverReadsPastTheText)
 {
-    EXPECT_EQ(KYSysInfo::textAfter("from 1.2.3.4#53", "from", '#'), "1.2.3.4");
-    EXPECT_EQ(KYSysInfo::textAfter("from", "from", '#'), std::nullopt);
-    EXPECT_EQ(KYSysInfo::textAfter("from#", "from", '#'), std::nullopt);
-    EXPECT_EQ(KYSysInfo::textAfter("Address: <", "Address:", '<'), "");
-    EXPECT_EQ(KYSysInfo::textAfter("", "Address:", '<'), std::nullopt);
+    EXPECT_EQ(NetworkLookups::textAfter("from 1.2.3.4#53", "from", '#'), "1.2.3.4");
+    EXPECT_EQ(NetworkLookups::textAfter("from", "from", '#'), std::nullopt);
+    EXPECT_EQ(NetworkLookups::textAfter("from#", "from", '#'), std::nullopt);
+    EXPECT_EQ(NetworkLookups::textAfter("Address: <", "Address:", '<'), "");
+    EXPECT_EQ(NetworkLookups::textAfter("", "Address:", '<'), std::nullopt);
 }
 
 class PublicAddress : public ::testing::Test
@@ -171,7 +171,7 @@ protected:
     std::string fetch(const std::string &path)
     {
         settings.publicAddressUrl = "http://127.0.0.1:" + std::to_string(server.port()) + path;
-        return KYSysInfo(settings).findPublicIpAddress();
+        return NetworkLookups(settings).findPublicIpAddress();
     }
 
     testsupport::LoopbackServer server{
@@ -206,7 +206,7 @@ TEST_F(PublicAddress, UnreachableServiceIsNotAskedAndADownServerGivesNothing)
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/marker";
     server.stop();
     settings.publicAddressUrl = url;
-    EXPECT_EQ(KYSysInfo(settings).findPublicIpAddress(), "");
+    EXPECT_EQ(NetworkLookups(settings).findPublicIpAddress(), "");
 }
 
 TEST(PublicAddressReply, OnlyADottedIpv4AddressIsTaken)
@@ -233,7 +233,7 @@ TEST(PublicAddressReply, OnlyADottedIpv4AddressIsTaken)
     };
     for (const auto &[piece, expected] : cases) {
         http.body = "<body>Current IP Address: " + piece + "</body>";
-        EXPECT_EQ(KYSysInfo(settings).findPublicIpAddress(), expected) << piece.substr(0, 40);
+        EXPECT_EQ(NetworkLookups(settings).findPublicIpAddress(), expected) << piece.substr(0, 40);
     }
 }
 
@@ -242,7 +242,7 @@ TEST(Reachability, CodesFollowTheHostThenTheReferenceDomain)
     FakeReachability reachability;
     NetworkSettings settings;
     settings.reachability = &reachability;
-    const KYSysInfo info(settings);
+    const NetworkLookups info(settings);
     reachability.reachable = {"vpn.example.org", "www.debian.org"};
     EXPECT_EQ(info.checkConnectToHost("vpn.example.org"), 0);
     reachability.reachable = {"www.debian.org"};
@@ -304,7 +304,6 @@ class AutoConfig : public ::testing::Test
 protected:
     void SetUp() override
     {
-        tarnwick::countUsersNum = 0;
         reachability.reachable = {"www.debian.org", "checkip.dyndns.org"};
         http.body = "<html><body>Current IP Address: 203.0.113.5</body></html>";
         host.answer("IN", hostOutput("192.168.1.1"));
@@ -322,9 +321,9 @@ protected:
         services.interfaces = [this] {
             return std::optional(std::vector{entry("eth0", IFF_UP, AF_INET, local.c_str())});
         };
-        sandbox.main = std::make_unique<KYConfiguratorMain>(services);
+        sandbox.main = std::make_unique<ServerConfigurator>(services);
         main = sandbox.main.get();
-        main->awakeFromNib();
+        main->start();
         sandbox.alerts.errors.clear();
     }
 
@@ -338,7 +337,7 @@ protected:
             "/usr/bin/python3 -c 'import plistlib,sys; d=plistlib.load(open(sys.argv[1],\"rb\"));"
             "l=d[\"Servers\"][\"com.apple.ppp.l2tp\"]; print(d[\"ActiveServers\"], "
             "l[\"IPv4\"][\"DestAddressRanges\"], l[\"DNS\"][\"OfferedServerAddresses\"])' " +
-            sandbox.system(KYConfiguratorMain::kRemoteAccessFile).string() + " > " + out.string();
+            sandbox.system(ServerConfigurator::kRemoteAccessFile).string() + " > " + out.string();
         if (std::system(command.c_str()) != 0)
             return "python3 could not read it";
         return readFile(out);
@@ -349,12 +348,12 @@ protected:
     FakeReachability reachability;
     FakeHttp http;
     std::string local;
-    KYConfiguratorMain *main = nullptr;
+    ServerConfigurator *main = nullptr;
 };
 
 TEST_F(AutoConfig, SetsUpAndInstallsAnL2tpServerAndNamesThePortsToForward)
 {
-    main->outlets.countUsersAutoConfig.setStringValue("20");
+    main->controls.countUsersAutoConfig.setStringValue("20");
     main->autoConfig();
     ASSERT_TRUE(sandbox.alerts.errors.empty()) << sandbox.alerts.errors[0];
     ASSERT_EQ(sandbox.alerts.successes.size(), 1u);
@@ -365,17 +364,17 @@ TEST_F(AutoConfig, SetsUpAndInstallsAnL2tpServerAndNamesThePortsToForward)
         "Local IP 192.168.1.10");
     EXPECT_EQ(pythonView(),
               "['com.apple.ppp.l2tp'] ['192.168.1.234', '192.168.1.254'] ['192.168.1.1']\n");
-    EXPECT_EQ(main->outlets.usersTableController.count(), 20u);
-    EXPECT_NE(installed(KYConfiguratorMain::kChapSecretsFile).find("User20"), std::string::npos);
-    EXPECT_NE(installed(KYConfiguratorMain::kHostconfigFile).find("VPNSERVER=-YES-"),
+    EXPECT_EQ(main->controls.usersTableController.count(), 20u);
+    EXPECT_NE(installed(ServerConfigurator::kChapSecretsFile).find("User20"), std::string::npos);
+    EXPECT_NE(installed(ServerConfigurator::kHostconfigFile).find("VPNSERVER=-YES-"),
               std::string::npos);
     EXPECT_EQ(main->getPasswordKeychain().size(), 20u);
     EXPECT_EQ(main->stringValueID().size(), 20u);
-    EXPECT_EQ(main->outlets.showIpPublicAddress.stringValue(), "Public IP Address: 203.0.113.5");
-    EXPECT_EQ(main->outlets.showIpLocalAddress.stringValue(), "Local IP Address: 192.168.1.10");
+    EXPECT_EQ(main->controls.showIpPublicAddress.stringValue(), "Public IP Address: 203.0.113.5");
+    EXPECT_EQ(main->controls.showIpLocalAddress.stringValue(), "Local IP Address: 192.168.1.10");
     EXPECT_FALSE(main->autoConfigRunning());
-    EXPECT_TRUE(main->outlets.autoConfigNotice.isHidden());
-    EXPECT_TRUE(main->outlets.btAutoConfig.isEnabled());
+    EXPECT_TRUE(main->controls.autoConfigNotice.isHidden());
+    EXPECT_TRUE(main->controls.btAutoConfig.isEnabled());
 }
 
 TEST_F(AutoConfig, AMachineDirectlyOnTheInternetGetsThePlainMessageAndNoAccountsForZero)
@@ -384,21 +383,21 @@ TEST_F(AutoConfig, AMachineDirectlyOnTheInternetGetsThePlainMessageAndNoAccounts
     http.body = "Address: 10.0.0.7<";
     start("10.0.0.7");
     main->setStringValueID("twelve-chars");
-    main->outlets.countUsersAutoConfig.setStringValue("0");
+    main->controls.countUsersAutoConfig.setStringValue("0");
     main->autoConfig();
     ASSERT_EQ(sandbox.alerts.successes.size(), 1u);
     EXPECT_EQ(sandbox.alerts.successes[0],
               "\n\n\nAutoconfiguration was successful!\nYou can use the VPN Server.");
     EXPECT_EQ(pythonView(),
               "['com.apple.ppp.l2tp'] ['10.0.0.254', '10.0.0.254'] ['192.168.1.1']\n");
-    EXPECT_EQ(main->outlets.usersTableController.count(), 0u);
+    EXPECT_EQ(main->controls.usersTableController.count(), 0u);
     EXPECT_EQ(main->stringValueID(), "twelve-chars");
 }
 
 TEST_F(AutoConfig, RefusalsChangeNothingOnTheServer)
 {
     sandbox.saveWorkingServer();
-    const std::string before = installed(KYConfiguratorMain::kRemoteAccessFile);
+    const std::string before = installed(ServerConfigurator::kRemoteAccessFile);
     struct Case
     {
         const char *name;
@@ -406,16 +405,16 @@ TEST_F(AutoConfig, RefusalsChangeNothingOnTheServer)
         const char *message;
     };
     const std::vector<Case> cases = {
-        {"tooManyAccounts", [&] { main->outlets.countUsersAutoConfig.setStringValue("300"); },
+        {"tooManyAccounts", [&] { main->controls.countUsersAutoConfig.setStringValue("300"); },
          "between 0 and 254"},
-        {"negative", [&] { main->outlets.countUsersAutoConfig.setStringValue("-5"); },
+        {"negative", [&] { main->controls.countUsersAutoConfig.setStringValue("-5"); },
          "between 0 and 254"},
-        {"rangeHoldsTheServer", [&] { main->outlets.countUsersAutoConfig.setStringValue("254"); },
+        {"rangeHoldsTheServer", [&] { main->controls.countUsersAutoConfig.setStringValue("254"); },
          "own address 192.168.1.10"},
         {"noLocalAddress",
          [&] {
              local = "0.0.0.0";
-             main->outlets.countUsersAutoConfig.setStringValue("5");
+             main->controls.countUsersAutoConfig.setStringValue("5");
          },
          "no local IPv4 address"},
         {"noConnection",
@@ -441,7 +440,7 @@ TEST_F(AutoConfig, RefusalsChangeNothingOnTheServer)
         EXPECT_NE((sandbox.alerts.errors[0]).find(c.message), std::string::npos)
             << c.name << ": " << sandbox.alerts.errors[0];
         EXPECT_TRUE(sandbox.alerts.successes.empty()) << c.name;
-        EXPECT_EQ(installed(KYConfiguratorMain::kRemoteAccessFile), before) << c.name;
+        EXPECT_EQ(installed(ServerConfigurator::kRemoteAccessFile), before) << c.name;
         EXPECT_EQ(main->getPasswordKeychain(), "installed secret") << c.name;
         EXPECT_FALSE(main->autoConfigRunning()) << c.name;
     }
@@ -473,19 +472,19 @@ TEST_F(AutoConfig, WhileTheNetworkIsLookedAtTheWindowWaitsAndASecondClickStartsN
         return std::optional(std::vector{entry("eth0", IFF_UP, AF_INET, local.c_str())});
     };
     services.background = &runner;
-    KYConfiguratorMain waiting(services);
-    waiting.awakeFromNib();
+    ServerConfigurator waiting(services);
+    waiting.start();
     waiting.autoConfig();
     EXPECT_TRUE(waiting.autoConfigRunning());
-    EXPECT_FALSE(waiting.outlets.autoConfigNotice.isHidden());
-    EXPECT_EQ(waiting.outlets.autoConfigNotice.stringValue(),
+    EXPECT_FALSE(waiting.controls.autoConfigNotice.isHidden());
+    EXPECT_EQ(waiting.controls.autoConfigNotice.stringValue(),
               "Please wait a few minutes.\nProgram analyzes your LAN.");
-    EXPECT_FALSE(waiting.outlets.btAutoConfig.isEnabled());
+    EXPECT_FALSE(waiting.controls.btAutoConfig.isEnabled());
     waiting.autoConfig();
     EXPECT_EQ(runner.started, 1);
     runner.finish();
     EXPECT_FALSE(waiting.autoConfigRunning());
-    EXPECT_TRUE(waiting.outlets.autoConfigNotice.isHidden());
+    EXPECT_TRUE(waiting.controls.autoConfigNotice.isHidden());
     EXPECT_EQ(sandbox.alerts.successes.size(), 1u);
 }
 

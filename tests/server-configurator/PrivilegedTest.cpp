@@ -50,7 +50,7 @@ TEST_P(PrivilegedRun, SaveAndReadGoThroughTheHelperAndStageNothing)
     EXPECT_NE(readFile(sandbox.system(vpn::kChapSecretsFile)).find("pw-m"), std::string::npos);
     main.readParamSys();
     EXPECT_EQ(main.sharedSecretValue(), "installed secret");
-    EXPECT_EQ(main.outlets.usersTableController.count(), 2u);
+    EXPECT_EQ(main.controls.usersTableController.count(), 2u);
     // Every password went over the helper's standard input: none waits in a folder.
     EXPECT_EQ(filesBelow(sandbox.workDir()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists("INJECTED"));
@@ -71,7 +71,7 @@ TEST(PrivilegedRun, RefusedRightsRunNothingAndSayWhy)
 TEST(PrivilegedRun, AFailedInstallSaysWhyAndLeavesNothingBehind)
 {
     ConfiguratorSandbox sandbox;
-    sandbox.make().awakeFromNib();
+    sandbox.make().start();
     // The server's settings folder is a file: the helper cannot install there.
     writeFile(sandbox.system(vpn::kRemoteAccessFile).parent_path(), "in the way");
     sandbox.saveWorkingServer();
@@ -130,7 +130,7 @@ TEST(WorkingFolder, ComesFromTheAccountNeverFromASharedFolder)
     ::unsetenv("XDG_CONFIG_HOME");
     ::setenv("HOME", "", 1);
     const std::string home = vpn::homeFromPasswordDatabase();
-    tarnwick::KYConfiguratorMain main(services);
+    tarnwick::ServerConfigurator main(services);
     EXPECT_EQ(main.getCurrentDir(), home.empty() ? "" : home + "/.config/vpn-suite");
 }
 

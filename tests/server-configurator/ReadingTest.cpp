@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using tarnwick::KYConfiguratorMain;
+using tarnwick::ServerConfigurator;
 
 namespace {
 
@@ -48,10 +48,10 @@ std::vector<std::string> column(const auto &controller, auto getter)
 class Reading : public ::testing::Test
 {
 protected:
-    KYConfiguratorMain &start()
+    ServerConfigurator &start()
     {
         auto &main = sandbox.make();
-        main.awakeFromNib();
+        main.start();
         return main;
     }
     void expectNothingStaged()
@@ -68,10 +68,10 @@ TEST_F(Reading, RealServerConfigurationFillsTheWindow)
 {
     const std::string settings = fixture("vpnd/peel_blog_2012_com.apple.RemoteAccessServers.plist");
     ASSERT_FALSE(settings.empty());
-    sandbox.install(KYConfiguratorMain::kRemoteAccessFile, settings);
-    sandbox.install(KYConfiguratorMain::kUsersFile, accountsFile(2));
+    sandbox.install(ServerConfigurator::kRemoteAccessFile, settings);
+    sandbox.install(ServerConfigurator::kUsersFile, accountsFile(2));
     auto &main = start();
-    auto &o = main.outlets;
+    auto &o = main.controls;
 
     EXPECT_EQ(o.Enable_L2TP.state(), 1);
     EXPECT_EQ(o.Enable_PPTP.state(), 0);
@@ -116,24 +116,24 @@ TEST_P(ActiveServersForms, TickTheServiceBoxes)
 {
     ConfiguratorSandbox sandbox;
     auto &main = sandbox.make();
-    main.outlets.Enable_L2TP.setState(GetParam().l2tpBefore);
-    main.outlets.Enable_PPTP.setState(GetParam().pptpBefore);
-    sandbox.install(KYConfiguratorMain::kRemoteAccessFile, settingsFile(GetParam().body));
+    main.controls.Enable_L2TP.setState(GetParam().l2tpBefore);
+    main.controls.Enable_PPTP.setState(GetParam().pptpBefore);
+    sandbox.install(ServerConfigurator::kRemoteAccessFile, settingsFile(GetParam().body));
     main.readParamSys();
-    EXPECT_EQ(main.outlets.Enable_L2TP.state(), GetParam().l2tp);
-    EXPECT_EQ(main.outlets.Enable_PPTP.state(), GetParam().pptp);
+    EXPECT_EQ(main.controls.Enable_L2TP.state(), GetParam().l2tp);
+    EXPECT_EQ(main.controls.Enable_PPTP.state(), GetParam().pptp);
 }
 
 TEST_F(Reading, OneElementPoolKeepsTheFieldsAndMissingKeysEmptyTheLists)
 {
     auto &main = sandbox.make();
-    auto &o = main.outlets;
+    auto &o = main.controls;
     o.Start_ip_PPTP.setStringValue("10.1.1.1");
     o.End_ip_PPTP.setStringValue("10.1.1.9");
     o.dnsServersTableController.add();
     o.domainsTableController.add();
     o.MPPEKeySize.setState(1);
-    sandbox.install(KYConfiguratorMain::kRemoteAccessFile,
+    sandbox.install(ServerConfigurator::kRemoteAccessFile,
                     settingsFile("<key>Servers</key><dict><key>com.apple.ppp.pptp</key><dict>"
                                  "<key>IPv4</key><dict><key>DestAddressRanges</key><array>"
                                  "<string>10.9.9.9</string></array></dict></dict></dict>"));
@@ -148,13 +148,13 @@ TEST_F(Reading, OneElementPoolKeepsTheFieldsAndMissingKeysEmptyTheLists)
 TEST_F(Reading, DamagedSettingsReadAsEmptyButDamagedAccountsAreLeftAlone)
 {
     auto &main = sandbox.make();
-    auto &o = main.outlets;
+    auto &o = main.controls;
     o.Start_ip_L2TP.setStringValue("10.0.0.1");
     o.Enable_L2TP.setState(1);
     o.dnsServersTableController.add();
     main.createUsersCountProc(2);
-    sandbox.install(KYConfiguratorMain::kRemoteAccessFile, "<plist><dict><key>broken");
-    sandbox.install(KYConfiguratorMain::kUsersFile, "not a property list at all");
+    sandbox.install(ServerConfigurator::kRemoteAccessFile, "<plist><dict><key>broken");
+    sandbox.install(ServerConfigurator::kUsersFile, "not a property list at all");
     main.readParamSys();
     EXPECT_EQ(o.Start_ip_L2TP.stringValue(), "10.0.0.1");
     EXPECT_EQ(o.Enable_L2TP.state(), 0);
@@ -167,11 +167,11 @@ TEST_F(Reading, ThreeAccountsReplaceTwentyAndReReadingDropsEdits)
 {
     auto &main = sandbox.make();
     main.createUsersCountProc(20);
-    sandbox.install(KYConfiguratorMain::kUsersFile, accountsFile(3));
-    sandbox.install(KYConfiguratorMain::kRemoteAccessFile,
+    sandbox.install(ServerConfigurator::kUsersFile, accountsFile(3));
+    sandbox.install(ServerConfigurator::kRemoteAccessFile,
                     fixture("vpnd/peel_blog_2012_com.apple.RemoteAccessServers.plist"));
     main.readParam();
-    auto &o = main.outlets;
+    auto &o = main.controls;
     EXPECT_EQ(column(o.usersTableController, &vpn::Users::user),
               (std::vector<std::string>{"user1", "user2", "user3"}));
     EXPECT_EQ(column(o.usersTableController, &vpn::Users::password),
@@ -193,20 +193,20 @@ TEST_F(Reading, StartAtBootFollowsTheHostConfiguration)
                                      {"VPNSERVER=-NO-\n", 0},
                                      {"VPNSERVER=-YES", 0},
                                      {"", 0}}) {
-        sandbox.install(KYConfiguratorMain::kHostconfigFile, content);
-        main.outlets.StartVPNatStart.setState(1 - expected);
+        sandbox.install(ServerConfigurator::kHostconfigFile, content);
+        main.controls.StartVPNatStart.setState(1 - expected);
         main.readParamSys();
-        EXPECT_EQ(main.outlets.StartVPNatStart.state(), expected) << content;
+        EXPECT_EQ(main.controls.StartVPNatStart.state(), expected) << content;
     }
-    fs::remove(sandbox.system(KYConfiguratorMain::kHostconfigFile));
-    main.outlets.StartVPNatStart.setState(1);
+    fs::remove(sandbox.system(ServerConfigurator::kHostconfigFile));
+    main.controls.StartVPNatStart.setState(1);
     main.readParamSys();
-    EXPECT_EQ(main.outlets.StartVPNatStart.state(), 0);
+    EXPECT_EQ(main.controls.StartVPNatStart.state(), 0);
 }
 
 TEST_F(Reading, SharedSecretComesFromTheKeychain)
 {
-    sandbox.install(KYConfiguratorMain::kRemoteAccessFile,
+    sandbox.install(ServerConfigurator::kRemoteAccessFile,
                     fixture("vpnd/peel_blog_2012_com.apple.RemoteAccessServers.plist"));
     auto &main = sandbox.make();
     main.setSharedSecretValue("from the keychain");
@@ -214,22 +214,22 @@ TEST_F(Reading, SharedSecretComesFromTheKeychain)
     main.setSharedSecretValue("edited");
     main.readParamSys();
     EXPECT_EQ(main.sharedSecretValue(), "from the keychain");
-    EXPECT_EQ(main.outlets.Shared_SecretSec.stringValue(), "from the keychain");
+    EXPECT_EQ(main.controls.Shared_SecretSec.stringValue(), "from the keychain");
 }
 
 TEST_F(Reading, RefusedRightsLeaveTheWindowAloneAndSaySo)
 {
-    sandbox.install(KYConfiguratorMain::kRemoteAccessFile,
+    sandbox.install(ServerConfigurator::kRemoteAccessFile,
                     fixture("vpnd/peel_blog_2012_com.apple.RemoteAccessServers.plist"));
-    sandbox.install(KYConfiguratorMain::kUsersFile, accountsFile(3));
-    sandbox.install(KYConfiguratorMain::kHostconfigFile, "VPNSERVER=-YES-\n");
+    sandbox.install(ServerConfigurator::kUsersFile, accountsFile(3));
+    sandbox.install(ServerConfigurator::kHostconfigFile, "VPNSERVER=-YES-\n");
     sandbox.privileges.setRefuse(true);
     auto &main = start();
-    EXPECT_EQ(main.outlets.Start_ip_L2TP.stringValue(), "");
-    EXPECT_EQ(main.outlets.usersTableController.count(), 0u);
+    EXPECT_EQ(main.controls.Start_ip_L2TP.stringValue(), "");
+    EXPECT_EQ(main.controls.usersTableController.count(), 0u);
     EXPECT_FALSE(main.installedConfigurationRead());
-    EXPECT_FALSE(main.outlets.readProblem.isHidden());
-    EXPECT_NE(main.outlets.readProblem.stringValue().find("could not be read"), std::string::npos);
+    EXPECT_FALSE(main.controls.readProblem.isHidden());
+    EXPECT_NE(main.controls.readProblem.stringValue().find("could not be read"), std::string::npos);
     expectNothingStaged();
 }
 

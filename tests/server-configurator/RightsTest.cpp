@@ -12,7 +12,7 @@
 
 namespace fs = std::filesystem;
 using Answer = vpn::PrivilegedExecutorSandbox::Answer;
-using tarnwick::KYConfiguratorMain;
+using tarnwick::ServerConfigurator;
 using testsupport::readFile;
 
 namespace {
@@ -25,12 +25,11 @@ class Rights : public ::testing::Test
 protected:
     void SetUp() override
     {
-        tarnwick::countUsersNum = 0;
         // A first configurator installs the server.
         auto &first = sandbox.make();
-        first.awakeFromNib();
+        first.start();
         sandbox.saveWorkingServer();
-        first.outlets.StartVPNatStart.setState(1);
+        first.controls.StartVPNatStart.setState(1);
         first.saveParam();
         ASSERT_TRUE(sandbox.alerts.errors.empty());
         before = snapshot();
@@ -44,19 +43,19 @@ protected:
     {
         std::map<std::string, std::string> files;
         for (const char *path :
-             {KYConfiguratorMain::kRemoteAccessFile, KYConfiguratorMain::kUsersFile,
-              KYConfiguratorMain::kChapSecretsFile, KYConfiguratorMain::kHostconfigFile, kKeychain})
+             {ServerConfigurator::kRemoteAccessFile, ServerConfigurator::kUsersFile,
+              ServerConfigurator::kChapSecretsFile, ServerConfigurator::kHostconfigFile, kKeychain})
             files[path] = readFile(sandbox.system(path));
         return files;
     }
 
     /// A configurator that starts up with the executor answering as told.
-    KYConfiguratorMain &start(Answer answer)
+    ServerConfigurator &start(Answer answer)
     {
         sandbox.privileges.setAnswer(answer);
         sandbox.privileges.setPasswordPrompt(&prompt, "right");
         auto &main = sandbox.make();
-        main.awakeFromNib();
+        main.start();
         return main;
     }
 
@@ -93,14 +92,14 @@ TEST_P(RefusedRead, WindowSaysWhyAndSaveCannotWipeTheServer)
     auto &main = start(c.answer);
 
     EXPECT_FALSE(main.installedConfigurationRead());
-    EXPECT_FALSE(main.outlets.readProblem.isHidden());
-    const std::string &notice = main.outlets.readProblem.stringValue();
+    EXPECT_FALSE(main.controls.readProblem.isHidden());
+    const std::string &notice = main.controls.readProblem.stringValue();
     EXPECT_NE(notice.find("could not be read"), std::string::npos) << notice;
     EXPECT_NE(notice.find(c.reason), std::string::npos) << notice;
-    EXPECT_EQ(main.outlets.usersTableController.count(), 0u);
+    EXPECT_EQ(main.controls.usersTableController.count(), 0u);
     // A refused read does not bring a second question for the shared folder.
     EXPECT_EQ(prompt.requests.size(), c.passwords.size());
-    EXPECT_TRUE(main.outlets.btLoadParamStatus.isEnabled());
+    EXPECT_TRUE(main.controls.btLoadParamStatus.isEnabled());
 
     // Rights granted now, but the administrator does not confirm the replacement.
     sandbox.privileges.setAnswer(Answer::Grant);
@@ -114,8 +113,8 @@ TEST_P(RefusedRead, WindowSaysWhyAndSaveCannotWipeTheServer)
     // Re-read stays available and, once it works, the window is the server's again.
     main.readParam();
     EXPECT_TRUE(main.installedConfigurationRead());
-    EXPECT_TRUE(main.outlets.readProblem.isHidden());
-    EXPECT_EQ(main.outlets.usersTableController.count(), 2u);
+    EXPECT_TRUE(main.controls.readProblem.isHidden());
+    EXPECT_EQ(main.controls.usersTableController.count(), 2u);
     EXPECT_EQ(main.sharedSecretValue(), "installed secret");
 }
 
@@ -125,13 +124,13 @@ TEST_F(Rights, ConfirmedReplacementAfterARefusedReadInstallsWhatTheWindowShows)
     ASSERT_FALSE(main.installedConfigurationRead());
     sandbox.privileges.setAnswer(Answer::Grant);
     sandbox.alerts.answer = true;
-    main.outlets.Enable_L2TP.setState(1);
-    main.outlets.Start_ip_L2TP.setStringValue("10.9.0.10");
-    main.outlets.End_ip_L2TP.setStringValue("10.9.0.20");
+    main.controls.Enable_L2TP.setState(1);
+    main.controls.Start_ip_L2TP.setStringValue("10.9.0.10");
+    main.controls.End_ip_L2TP.setStringValue("10.9.0.20");
     main.setSharedSecretValue("replacement");
     main.saveParam();
     EXPECT_EQ(sandbox.alerts.questions.size(), 1u);
-    EXPECT_NE(readFile(sandbox.system(KYConfiguratorMain::kRemoteAccessFile)).find("10.9.0.10"),
+    EXPECT_NE(readFile(sandbox.system(ServerConfigurator::kRemoteAccessFile)).find("10.9.0.10"),
               std::string::npos);
     EXPECT_TRUE(main.installedConfigurationRead());
     // From now on the window is the server's: the next save asks nothing.
@@ -144,8 +143,8 @@ TEST_F(Rights, PasswordAcceptedAfterAWrongOneReadsTheServer)
     prompt.answers = {"wrong", "right"};
     auto &main = start(Answer::AskPassword);
     EXPECT_TRUE(main.installedConfigurationRead());
-    EXPECT_TRUE(main.outlets.readProblem.isHidden());
-    EXPECT_EQ(main.outlets.usersTableController.count(), 2u);
+    EXPECT_TRUE(main.controls.readProblem.isHidden());
+    EXPECT_EQ(main.controls.usersTableController.count(), 2u);
     EXPECT_EQ(main.sharedSecretValue(), "installed secret");
     ASSERT_EQ(prompt.requests.size(), 2u);
     // The request says what it is for: reading, not changing.
@@ -163,9 +162,9 @@ TEST_F(Rights, CancelledSaveAsksOnceChangesNothingAndSaysSoOnce)
     sandbox.privileges.setAnswer(Answer::AskPassword);
     prompt.requests.clear();
     prompt.answers = {std::nullopt, "right"};
-    main.outlets.Start_ip_L2TP.setStringValue("10.8.0.11");
+    main.controls.Start_ip_L2TP.setStringValue("10.8.0.11");
     main.setSharedSecretValue("not to be stored");
-    main.outlets.StartVPNatStart.setState(0);
+    main.controls.StartVPNatStart.setState(0);
     main.saveParam();
     ASSERT_EQ(prompt.requests.size(), 1u);
     EXPECT_NE(prompt.requests[0].purpose.find("save"), std::string::npos);
@@ -181,8 +180,8 @@ TEST_F(Rights, AnUnusableWorkingFolderIsNamedAndReadingNeedsNone)
     sandbox.privileges.setAnswer(Answer::Grant);
     auto services = sandbox.services();
     services.workingDir = (sandbox.root.path() / "a-file" / "work").string();
-    KYConfiguratorMain main(services);
-    main.awakeFromNib();
+    ServerConfigurator main(services);
+    main.start();
     // The server's files come over the helper's output: no folder is needed for them.
     EXPECT_TRUE(main.installedConfigurationRead());
     EXPECT_FALSE(main.privateWorkingFolder());
@@ -192,7 +191,7 @@ TEST_F(Rights, AnUnusableWorkingFolderIsNamedAndReadingNeedsNone)
 
 TEST_F(Rights, SharedFolderIsMadeWithRightsAndAFailureIsReported)
 {
-    const fs::path folder = sandbox.system(KYConfiguratorMain::kSharedFolder);
+    const fs::path folder = sandbox.system(ServerConfigurator::kSharedFolder);
     fs::remove_all(folder);
     auto &main = start(Answer::Grant);
     ASSERT_TRUE(fs::is_directory(folder));
@@ -220,7 +219,7 @@ TEST_F(Rights, AServerWithNoFilesYetIsReadAsEmptyAndSavedWithoutAQuestion)
     EXPECT_TRUE(main.installedConfigurationRead());
     sandbox.saveWorkingServer();
     EXPECT_TRUE(sandbox.alerts.questions.empty());
-    EXPECT_TRUE(fs::exists(sandbox.system(KYConfiguratorMain::kUsersFile)));
+    EXPECT_TRUE(fs::exists(sandbox.system(ServerConfigurator::kUsersFile)));
 }
 
 } // namespace

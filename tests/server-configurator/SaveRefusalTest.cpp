@@ -8,7 +8,7 @@
 #include <map>
 
 namespace fs = std::filesystem;
-using tarnwick::KYConfiguratorMain;
+using tarnwick::ServerConfigurator;
 using testsupport::readFile;
 
 namespace {
@@ -20,7 +20,6 @@ class SaveRefusal : public ::testing::Test
 protected:
     void SetUp() override
     {
-        tarnwick::countUsersNum = 0;
         main = &sandbox.makeSavedServer();
         ASSERT_TRUE(sandbox.alerts.errors.empty());
         before = snapshot();
@@ -30,21 +29,21 @@ protected:
     {
         std::map<std::string, std::string> files;
         for (const char *path :
-             {KYConfiguratorMain::kRemoteAccessFile, KYConfiguratorMain::kUsersFile,
-              KYConfiguratorMain::kChapSecretsFile, kKeychain})
+             {ServerConfigurator::kRemoteAccessFile, ServerConfigurator::kUsersFile,
+              ServerConfigurator::kChapSecretsFile, kKeychain})
             files[path] = readFile(sandbox.system(path));
         return files;
     }
 
     ConfiguratorSandbox sandbox;
-    KYConfiguratorMain *main = nullptr;
+    ServerConfigurator *main = nullptr;
     std::map<std::string, std::string> before;
 };
 
 struct BadText
 {
     const char *name;
-    std::function<void(KYConfiguratorMain &)> edit;
+    std::function<void(ServerConfigurator &)> edit;
     const char *reason;
 };
 
@@ -52,9 +51,9 @@ class RefusedText : public SaveRefusal, public ::testing::WithParamInterface<Bad
 {
 };
 
-void addAccount(KYConfiguratorMain &main, const std::string &user, const std::string &password)
+void addAccount(ServerConfigurator &main, const std::string &user, const std::string &password)
 {
-    main.outlets.usersTableController.addObject(std::make_shared<vpn::Users>(user, password));
+    main.controls.usersTableController.addObject(std::make_shared<vpn::Users>(user, password));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,20 +76,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "control character"},
         BadText{"DnsServerWithCarriageReturn",
                 [](auto &m) {
-                    m.outlets.dnsServersTableController.add();
-                    m.outlets.dnsServersTableController.selectedObject()->setDnsServer(
+                    m.controls.dnsServersTableController.add();
+                    m.controls.dnsServersTableController.selectedObject()->setDnsServer(
                         "192.0.2.1\r");
                 },
                 "A DNS server"},
         BadText{"DomainWithNonCharacter",
                 [](auto &m) {
-                    m.outlets.domainsTableController.add();
-                    m.outlets.domainsTableController.selectedObject()->setDomain(
+                    m.controls.domainsTableController.add();
+                    m.controls.domainsTableController.selectedObject()->setDomain(
                         "corp\xef\xbf\xbf.example");
                 },
                 "A search domain"},
         BadText{"PoolAddressWithControlCharacter",
-                [](auto &m) { m.outlets.Start_ip_PPTP.setStringValue("10.0.0.1\x1b[2J"); },
+                [](auto &m) { m.controls.Start_ip_PPTP.setStringValue("10.0.0.1\x1b[2J"); },
                 "first PPTP client address"}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -110,7 +109,7 @@ TEST_F(SaveRefusal, AKeychainThatCannotBeWrittenStopsTheSaveAndSaysWhy)
 {
     testsupport::writeFile(sandbox.system(kKeychain), "not a keychain");
     before = snapshot();
-    main->outlets.Start_ip_L2TP.setStringValue("10.8.0.11");
+    main->controls.Start_ip_L2TP.setStringValue("10.8.0.11");
     main->setSharedSecretValue("changed");
     main->saveParam();
     ASSERT_EQ(sandbox.alerts.errors.size(), 1u);

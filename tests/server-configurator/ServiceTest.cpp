@@ -7,7 +7,7 @@
 #include <thread>
 
 namespace fs = std::filesystem;
-using tarnwick::KYConfiguratorMain;
+using tarnwick::ServerConfigurator;
 
 namespace {
 
@@ -31,12 +31,12 @@ protected:
     }
 
     ConfiguratorSandbox sandbox;
-    KYConfiguratorMain *main = nullptr;
+    ServerConfigurator *main = nullptr;
 };
 
 TEST_F(ServiceControl, OnStartsTheDaemonAndLocksTheSettingsOffStopsIt)
 {
-    auto &o = main->outlets;
+    auto &o = main->controls;
     ASSERT_TRUE(tickUntil(false));
     EXPECT_EQ(main->statusItem.titleColor(), "gray");
     EXPECT_EQ(o.runVpnButton.selectedSegment(), 1);
@@ -45,7 +45,7 @@ TEST_F(ServiceControl, OnStartsTheDaemonAndLocksTheSettingsOffStopsIt)
     o.runVpnButton.setSelectedSegment(0);
     main->btChangeStatusVPN();
     ASSERT_TRUE(tickUntil(true)) << testsupport::readFile(
-        sandbox.system(KYConfiguratorMain::kLogFile));
+        sandbox.system(ServerConfigurator::kLogFile));
     EXPECT_EQ(main->statusItem.titleColor(), "black");
     EXPECT_EQ(o.runVpnButton.selectedSegment(), 0);
     for (const vpn::Control *control : std::initializer_list<const vpn::Control *>{
@@ -54,7 +54,7 @@ TEST_F(ServiceControl, OnStartsTheDaemonAndLocksTheSettingsOffStopsIt)
         EXPECT_FALSE(control->isEnabled());
     EXPECT_FALSE(o.dnsServersTableController.isEditable());
     EXPECT_TRUE(o.usersTableController.isEditable());
-    EXPECT_NE(testsupport::readFile(sandbox.system(KYConfiguratorMain::kLogFile))
+    EXPECT_NE(testsupport::readFile(sandbox.system(ServerConfigurator::kLogFile))
                   .find("Listening for connections..."),
               std::string::npos);
 
@@ -74,9 +74,9 @@ TEST_F(ServiceControl, SegmentMatchingTheStateRunsNothing)
 
     main->menuStartVPN();
     ASSERT_TRUE(tickUntil(true));
-    const std::string log = testsupport::readFile(sandbox.system(KYConfiguratorMain::kLogFile));
+    const std::string log = testsupport::readFile(sandbox.system(ServerConfigurator::kLogFile));
     main->menuStartVPN(); // running already: no second start
-    EXPECT_EQ(testsupport::readFile(sandbox.system(KYConfiguratorMain::kLogFile)), log);
+    EXPECT_EQ(testsupport::readFile(sandbox.system(ServerConfigurator::kLogFile)), log);
 }
 
 TEST_F(ServiceControl, RefusedRightsStartNothingAndTheTickShowsTheTruth)
@@ -84,19 +84,19 @@ TEST_F(ServiceControl, RefusedRightsStartNothingAndTheTickShowsTheTruth)
     sandbox.privileges.setRefuse(true);
     main->checkAuthorization();
     main->menuStartVPN();
-    EXPECT_EQ(main->outlets.runVpnButton.selectedSegment(), 0);
+    EXPECT_EQ(main->controls.runVpnButton.selectedSegment(), 0);
     ASSERT_TRUE(tickUntil(false));
-    EXPECT_EQ(main->outlets.runVpnButton.selectedSegment(), 1);
+    EXPECT_EQ(main->controls.runVpnButton.selectedSegment(), 1);
 }
 
 TEST_F(ServiceControl, BadConfigurationShowsOffWithTheReasonInTheLog)
 {
-    main->outlets.End_ip_L2TP.setStringValue("not an address");
+    main->controls.End_ip_L2TP.setStringValue("not an address");
     sandbox.alerts.answer = true; // save anyway
     main->saveParam();
     main->menuStartVPN();
     EXPECT_TRUE(tickUntil(false));
-    EXPECT_FALSE(testsupport::readFile(sandbox.system(KYConfiguratorMain::kLogFile)).empty());
+    EXPECT_FALSE(testsupport::readFile(sandbox.system(ServerConfigurator::kLogFile)).empty());
 }
 
 // The one test that reads the machine's real process list: on the real system any
@@ -110,7 +110,7 @@ TEST(ProcessCheck, AnyProcessWhoseNameHoldsVpndCountsOnTheRealSystemOnly)
     vpn::ProcProcessList machine;
     auto services = sandbox.services();
     services.processes = &machine;
-    KYConfiguratorMain realSystem(services);
+    ServerConfigurator realSystem(services);
     auto &sandboxed = sandbox.make();
     vpn::ChildProcess child = vpn::ProcessRunner::start(copy.string(), {"5"});
     ASSERT_TRUE(child.isValid());
@@ -127,7 +127,7 @@ TEST(ServiceHelpers, LogAndHelpOpenInTheDesktop)
     main.viewLog();
     main.viewHelp();
     ASSERT_EQ(sandbox.workspace.opened.size(), 2u);
-    EXPECT_EQ(sandbox.workspace.opened[0], sandbox.system(KYConfiguratorMain::kLogFile).string());
+    EXPECT_EQ(sandbox.workspace.opened[0], sandbox.system(ServerConfigurator::kLogFile).string());
     // The help page ships with the program: it opens without a network.
     EXPECT_TRUE(sandbox.workspace.opened[1].ends_with("/share/vpn-suite/help/tarnwick.html"));
     EXPECT_TRUE(fs::is_regular_file(sandbox.workspace.opened[1]));

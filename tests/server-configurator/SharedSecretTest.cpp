@@ -106,7 +106,7 @@ TEST(SharedSecret, NeverOnTheHelpersCommandLineNorInAFolder)
     HelperRecorder recorder;
     auto services = sandbox.services();
     services.privileges = &recorder;
-    tarnwick::KYConfiguratorMain main(services);
+    tarnwick::ServerConfigurator main(services);
     main.setSharedSecretValue("Zq8unmistakable-secret");
     ASSERT_TRUE(main.setSharedSecret()) << main.privilegeProblem();
     ASSERT_EQ(recorder.commandLines.size(), 1u);

@@ -15,25 +15,25 @@ TEST(ConfiguratorStartup, FirstStartFillsMissingDefaultsAndKeepsRunning)
 {
     ConfiguratorSandbox sandbox;
     auto &main = sandbox.make();
-    main.awakeFromNib();
+    main.start();
 
     for (const char *key : kLengthKeys)
         EXPECT_EQ(sandbox.defaults.stringForKey(key).value_or("<missing>"), "20") << key;
-    EXPECT_EQ(main.outlets.lengthID.stringValue(), "20");
-    EXPECT_EQ(main.outlets.countUsersCreate.stringValue(), "20");
-    EXPECT_EQ(main.outlets.lengthPassword.stringValue(), "20");
-    EXPECT_EQ(main.outlets.lengthGenSharedSecret.stringValue(), "20");
+    EXPECT_EQ(main.controls.lengthID.stringValue(), "20");
+    EXPECT_EQ(main.controls.countUsersCreate.stringValue(), "20");
+    EXPECT_EQ(main.controls.lengthPassword.stringValue(), "20");
+    EXPECT_EQ(main.controls.lengthGenSharedSecret.stringValue(), "20");
 
     // The ID starts masked and its box clear.
-    EXPECT_EQ(main.outlets.showID.state(), 0);
-    EXPECT_TRUE(main.outlets.stringTextID.isHidden());
-    EXPECT_FALSE(main.outlets.stringTextSecID.isHidden());
+    EXPECT_EQ(main.controls.showID.state(), 0);
+    EXPECT_TRUE(main.controls.stringTextID.isHidden());
+    EXPECT_FALSE(main.controls.stringTextSecID.isHidden());
 
     // Secrets start masked.
-    EXPECT_TRUE(main.outlets.Shared_Secret.isHidden());
-    EXPECT_FALSE(main.outlets.Shared_SecretSec.isHidden());
-    EXPECT_TRUE(main.outlets.tableColumnPasswordText.isHidden());
-    EXPECT_FALSE(main.outlets.tableColumnPasswordSecText.isHidden());
+    EXPECT_TRUE(main.controls.Shared_Secret.isHidden());
+    EXPECT_FALSE(main.controls.Shared_SecretSec.isHidden());
+    EXPECT_TRUE(main.controls.tableColumnPasswordText.isHidden());
+    EXPECT_FALSE(main.controls.tableColumnPasswordSecText.isHidden());
 
     // The shared data folder exists: its owner writes, the administrators' group reads.
     struct stat st
@@ -47,7 +47,7 @@ TEST(ConfiguratorStartup, FirstStartFillsMissingDefaultsAndKeepsRunning)
     EXPECT_TRUE(main.statusItem.exists());
     EXPECT_TRUE(main.statusMenuVpnOn());
     EXPECT_TRUE(main.statusMenuVpnOff());
-    EXPECT_TRUE(main.outlets.runVpnButton.isEnabled());
+    EXPECT_TRUE(main.controls.runVpnButton.isEnabled());
 
     // One repeating one-second status timer; ticking it keeps the program going.
     int repeating = 0;
@@ -72,39 +72,39 @@ TEST(ConfiguratorStartup, StoredDefaultsFillTheFieldsAndAreKept)
     sandbox.defaults.setString("lengthSharedSecret", "abc");
     sandbox.defaults.setBool("showID", true);
     auto &main = sandbox.make();
-    main.awakeFromNib();
+    main.start();
 
-    EXPECT_EQ(main.outlets.lengthID.stringValue(), "32");
-    EXPECT_EQ(main.outlets.countUsersCreate.stringValue(), "5");
-    EXPECT_EQ(main.outlets.lengthPassword.stringValue(), "8");
+    EXPECT_EQ(main.controls.lengthID.stringValue(), "32");
+    EXPECT_EQ(main.controls.countUsersCreate.stringValue(), "5");
+    EXPECT_EQ(main.controls.lengthPassword.stringValue(), "8");
     // A text that is no number is shown and kept as it stands.
-    EXPECT_EQ(main.outlets.lengthGenSharedSecret.stringValue(), "abc");
+    EXPECT_EQ(main.controls.lengthGenSharedSecret.stringValue(), "abc");
     EXPECT_EQ(sandbox.defaults.stringForKey("lengthSharedSecret"), "abc");
 
-    EXPECT_EQ(main.outlets.showID.state(), 1);
-    EXPECT_FALSE(main.outlets.stringTextID.isHidden());
-    EXPECT_TRUE(main.outlets.stringTextSecID.isHidden());
+    EXPECT_EQ(main.controls.showID.state(), 1);
+    EXPECT_FALSE(main.controls.stringTextID.isHidden());
+    EXPECT_TRUE(main.controls.stringTextSecID.isHidden());
 
     main.addUsers();
-    ASSERT_EQ(main.outlets.usersTableController.count(), 1u);
-    EXPECT_EQ(main.outlets.usersTableController.arrangedObjects()[0]->password().size(), 8u);
+    ASSERT_EQ(main.controls.usersTableController.count(), 1u);
+    EXPECT_EQ(main.controls.usersTableController.arrangedObjects()[0]->password().size(), 8u);
 }
 
 TEST(ConfiguratorStartup, InitKeepsTheBuiltInKeyAndFindsTheKeychainTool)
 {
     ConfiguratorSandbox sandbox;
     auto &main = sandbox.make();
-    EXPECT_EQ(main.codeCripto(), "Qm7TzR2xLp9WbN4kHs6D");
+    EXPECT_EQ(main.idFileKey(), "Qm7TzR2xLp9WbN4kHs6D");
     EXPECT_EQ(main.ipPublicAddress(), "");
     EXPECT_EQ(main.authorizationRef(), &sandbox.privileges);
 
     // The tool is looked for beside the program; a folder without it leaves no path.
     auto services = sandbox.services();
     services.helperDir = sandbox.root.str();
-    tarnwick::KYConfiguratorMain without(services);
+    tarnwick::ServerConfigurator without(services);
     EXPECT_EQ(without.pathFileDravik(), "");
     testsupport::writeFile(sandbox.root.path() / "dravik", "");
-    tarnwick::KYConfiguratorMain with(services);
+    tarnwick::ServerConfigurator with(services);
     EXPECT_EQ(with.pathFileDravik(), sandbox.root.str() + "/dravik");
 }
 
@@ -112,12 +112,12 @@ TEST(ConfiguratorStartup, ShowingTheWindowAgainBringsTheSameWindowWithItsEdits)
 {
     ConfiguratorSandbox sandbox;
     auto &main = sandbox.make();
-    main.awakeFromNib();
-    main.outlets.Start_ip_L2TP.setStringValue("10.0.0.1");
-    main.outlets.windowConfigurator.setVisible(false);
-    main.showWindowGonfigurator();
-    EXPECT_TRUE(main.outlets.windowConfigurator.isVisible());
-    EXPECT_EQ(main.outlets.Start_ip_L2TP.stringValue(), "10.0.0.1");
+    main.start();
+    main.controls.Start_ip_L2TP.setStringValue("10.0.0.1");
+    main.controls.windowConfigurator.setVisible(false);
+    main.showWindow();
+    EXPECT_TRUE(main.controls.windowConfigurator.isVisible());
+    EXPECT_EQ(main.controls.Start_ip_L2TP.stringValue(), "10.0.0.1");
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // The real configurator window, offscreen, bound to a configurator on a sandbox
 // system root: widgets and holders must follow each other both ways.
-#include "ConfiguratorController.h"
 #include "ConfiguratorSandbox.h"
-#include "KYMainMenu.h"
+#include "ServerWindow.h"
 #include "StatusMenu.h"
-#include "ui_Configurator.h"
+#include "TarnwickApplication.h"
+#include "ui_ServerWindow.h"
 
 #include <QAction>
 #include <QSystemTrayIcon>
@@ -21,29 +21,28 @@ class ConfiguratorWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        tarnwick::countUsersNum = 0;
         main = &sandbox.make();
         statusMenu = std::make_unique<tarnwick::StatusMenu>(*main);
-        mainMenu = std::make_unique<tarnwick::KYMainMenu>(*main);
-        mainMenu->awakeFromNib();
-        window = mainMenu->configuratorController();
+        application = std::make_unique<tarnwick::TarnwickApplication>(*main);
+        application->start();
+        window = application->serverWindow();
         ASSERT_NE(window, nullptr);
     }
 
     void TearDown() override
     {
         // Widgets go before the holders they are bound to.
-        mainMenu.reset();
+        application.reset();
         statusMenu.reset();
     }
 
-    Ui::Configurator &ui() { return window->ui(); }
+    Ui::ServerWindow &ui() { return window->ui(); }
 
     ConfiguratorSandbox sandbox;
-    tarnwick::KYConfiguratorMain *main = nullptr;
+    tarnwick::ServerConfigurator *main = nullptr;
     std::unique_ptr<tarnwick::StatusMenu> statusMenu;
-    std::unique_ptr<tarnwick::KYMainMenu> mainMenu;
-    tarnwick::ConfiguratorController *window = nullptr;
+    std::unique_ptr<tarnwick::TarnwickApplication> application;
+    tarnwick::ServerWindow *window = nullptr;
 };
 
 TEST_F(ConfiguratorWindow, StartUpShowsTheDefaultsAndMasksTheSecrets)
@@ -67,24 +66,24 @@ TEST_F(ConfiguratorWindow, FieldsAndHoldersFollowEachOther)
 {
     ui().Start_ip_L2TP->clear();
     QTest::keyClicks(ui().Start_ip_L2TP, QStringLiteral("10.0.0.2"));
-    EXPECT_EQ(main->outlets.Start_ip_L2TP.stringValue(), "10.0.0.2");
+    EXPECT_EQ(main->controls.Start_ip_L2TP.stringValue(), "10.0.0.2");
 
-    main->outlets.End_ip_PPTP.setStringValue("10.0.1.254");
+    main->controls.End_ip_PPTP.setStringValue("10.0.1.254");
     EXPECT_EQ(ui().End_ip_PPTP->text(), QStringLiteral("10.0.1.254"));
 
     ui().Enable_L2TP->click();
-    EXPECT_EQ(main->outlets.Enable_L2TP.state(), 1);
-    main->outlets.MPPEKeySize.setState(1);
+    EXPECT_EQ(main->controls.Enable_L2TP.state(), 1);
+    main->controls.MPPEKeySize.setState(1);
     EXPECT_TRUE(ui().MPPEKeySize->isChecked());
 
     QTest::mouseClick(ui().runVpnButtonOff, Qt::LeftButton);
-    EXPECT_EQ(main->outlets.runVpnButton.selectedSegment(), 1);
-    main->outlets.runVpnButton.setSelectedSegment(0);
+    EXPECT_EQ(main->controls.runVpnButton.selectedSegment(), 1);
+    main->controls.runVpnButton.setSelectedSegment(0);
     EXPECT_TRUE(ui().runVpnButtonOn->isChecked());
 
     // Locking the settings reaches the widgets.
-    main->outlets.Start_ip_PPTP.setEnabled(false);
-    main->outlets.btSaveParamStatus.setEnabled(false);
+    main->controls.Start_ip_PPTP.setEnabled(false);
+    main->controls.btSaveParamStatus.setEnabled(false);
     EXPECT_FALSE(ui().Start_ip_PPTP->isEnabled());
     EXPECT_FALSE(ui().btSaveParamStatus->isEnabled());
 }
@@ -119,7 +118,7 @@ TEST_F(ConfiguratorWindow, AccountButtonsEditTheListShownInTheTable)
 
     // An edit in the table is an edit of the record.
     model->setData(model->index(0, 0), QStringLiteral("alice"), Qt::EditRole);
-    EXPECT_EQ(main->outlets.usersTableController.arrangedObjects()[0]->user(), "alice");
+    EXPECT_EQ(main->controls.usersTableController.arrangedObjects()[0]->user(), "alice");
 
     ui().countUsersCreate->setText(QStringLiteral("3"));
     QTest::mouseClick(ui().btCreateUsersCount, Qt::LeftButton);
@@ -159,11 +158,11 @@ TEST_F(ConfiguratorWindow, ClosingKeepsTheWindowForTheStatusMenu)
     ui().Start_ip_L2TP->setText(QStringLiteral("10.9.9.9"));
     window->close();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(main->outlets.windowConfigurator.isVisible());
+    EXPECT_FALSE(main->controls.windowConfigurator.isVisible());
 
     statusMenu->showAction()->trigger();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(mainMenu->configuratorController(), window);
+    EXPECT_EQ(application->serverWindow(), window);
     EXPECT_EQ(ui().Start_ip_L2TP->text(), QStringLiteral("10.9.9.9"));
 }
 
@@ -197,30 +196,30 @@ protected:
     void SetUp() override
     {
         const fs::path seed = fs::path(std::getenv("SUITE_SOURCE_DIR")) / "scripts/sandbox-seed";
-        sandbox.install(tarnwick::KYConfiguratorMain::kRemoteAccessFile,
+        sandbox.install(tarnwick::ServerConfigurator::kRemoteAccessFile,
                         testsupport::readFile(seed / "com.apple.RemoteAccessServers.plist"));
-        sandbox.install(tarnwick::KYConfiguratorMain::kUsersFile,
+        sandbox.install(tarnwick::ServerConfigurator::kUsersFile,
                         testsupport::readFile(seed / "users.plist"));
-        sandbox.install(tarnwick::KYConfiguratorMain::kChapSecretsFile,
+        sandbox.install(tarnwick::ServerConfigurator::kChapSecretsFile,
                         testsupport::readFile(seed / "chap-secrets"));
-        sandbox.install(tarnwick::KYConfiguratorMain::kHostconfigFile,
+        sandbox.install(tarnwick::ServerConfigurator::kHostconfigFile,
                         testsupport::readFile(seed / "hostconfig"));
         {
-            tarnwick::KYConfiguratorMain seeder(sandbox.services());
+            tarnwick::ServerConfigurator seeder(sandbox.services());
             seeder.setSharedSecretValue("seeded secret");
             seeder.setSharedSecret();
         }
         main = &sandbox.make();
         statusMenu = std::make_unique<tarnwick::StatusMenu>(*main);
-        mainMenu = std::make_unique<tarnwick::KYMainMenu>(*main);
-        mainMenu->awakeFromNib();
-        window = mainMenu->configuratorController();
+        application = std::make_unique<tarnwick::TarnwickApplication>(*main);
+        application->start();
+        window = application->serverWindow();
     }
 
     void TearDown() override
     {
         sandbox.stopDaemon();
-        mainMenu.reset();
+        application.reset();
         statusMenu.reset();
     }
 
@@ -229,13 +228,13 @@ protected:
         return sandbox.tickUntil(title, [] { QTest::qWait(100); });
     }
 
-    Ui::Configurator &ui() { return window->ui(); }
+    Ui::ServerWindow &ui() { return window->ui(); }
 
     ConfiguratorSandbox sandbox;
-    tarnwick::KYConfiguratorMain *main = nullptr;
+    tarnwick::ServerConfigurator *main = nullptr;
     std::unique_ptr<tarnwick::StatusMenu> statusMenu;
-    std::unique_ptr<tarnwick::KYMainMenu> mainMenu;
-    tarnwick::ConfiguratorController *window = nullptr;
+    std::unique_ptr<tarnwick::TarnwickApplication> application;
+    tarnwick::ServerWindow *window = nullptr;
 };
 
 QStringList columnTexts(QTableView *table, int column)
@@ -272,13 +271,13 @@ TEST_F(WindowEndToEnd, StartUpFillsTheWindowSaveInstallsAndOnOffDriveTheDaemon)
     QTest::mouseClick(ui().btSaveParamStatus, Qt::LeftButton);
     EXPECT_TRUE(sandbox.alerts.errors.empty());
     const std::string settings =
-        testsupport::readFile(sandbox.system(tarnwick::KYConfiguratorMain::kRemoteAccessFile));
+        testsupport::readFile(sandbox.system(tarnwick::ServerConfigurator::kRemoteAccessFile));
     EXPECT_NE(settings.find("<string>10.8.0.99</string>"), std::string::npos);
     EXPECT_NE(settings.find("<string>com.apple.ppp.pptp</string>"), std::string::npos);
-    EXPECT_EQ(testsupport::readFile(sandbox.system(tarnwick::KYConfiguratorMain::kChapSecretsFile)),
+    EXPECT_EQ(testsupport::readFile(sandbox.system(tarnwick::ServerConfigurator::kChapSecretsFile)),
               "\"marek\" * \"Pz8cVn1QyR5tGb6Jw2Ke\" * \n"
               "\"office-laptop\" * \"Hx3Lf7Ds9Wq2Mb5Nc8Tr\" * \n");
-    EXPECT_EQ(testsupport::readFile(sandbox.system(tarnwick::KYConfiguratorMain::kHostconfigFile))
+    EXPECT_EQ(testsupport::readFile(sandbox.system(tarnwick::ServerConfigurator::kHostconfigFile))
                   .find("VPNSERVER=-YES-"),
               std::string::npos);
 
@@ -324,7 +323,7 @@ TEST_F(ConfiguratorWindow, AnIDSetWithoutTypingIsStoredAndLengthsAreRemembered)
     const std::string before = testsupport::readFile(idFile);
     for (int i = 0; i < 100 && testsupport::readFile(idFile) == before; ++i)
         QTest::qWait(20);
-    tarnwick::KYConfiguratorMain again(sandbox.services());
+    tarnwick::ServerConfigurator again(sandbox.services());
     again.readIDVpnFromFile();
     EXPECT_EQ(again.stringValueID(), "set-by-a-screen-reader");
 }

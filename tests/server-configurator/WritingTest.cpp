@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using tarnwick::KYConfiguratorMain;
+using tarnwick::ServerConfigurator;
 using testsupport::readFile;
 
 namespace {
@@ -65,14 +65,13 @@ class Writing : public ::testing::Test
 protected:
     void SetUp() override
     {
-        tarnwick::countUsersNum = 0;
         main = &sandbox.make();
-        main->awakeFromNib();
+        main->start();
     }
 
     void fill()
     {
-        auto &o = main->outlets;
+        auto &o = main->controls;
         o.Enable_L2TP.setState(1);
         o.Start_ip_L2TP.setStringValue("10.8.0.10");
         o.End_ip_L2TP.setStringValue("10.8.0.60");
@@ -101,19 +100,19 @@ protected:
     }
 
     ConfiguratorSandbox sandbox;
-    KYConfiguratorMain *main = nullptr;
+    ServerConfigurator *main = nullptr;
 };
 
 TEST_F(Writing, SaveInstallsTheThreeFilesExactly)
 {
     // An earlier file with other keys keeps none of them.
-    sandbox.install(KYConfiguratorMain::kRemoteAccessFile,
+    sandbox.install(ServerConfigurator::kRemoteAccessFile,
                     "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Stale</key>"
                     "<string>x</string></dict></plist>");
     fill();
     main->saveParam();
 
-    EXPECT_EQ(independentCheck(sandbox.system(KYConfiguratorMain::kRemoteAccessFile),
+    EXPECT_EQ(independentCheck(sandbox.system(ServerConfigurator::kRemoteAccessFile),
                                {{"10.8.0.10", "10.8.0.60"},
                                 {"10.8.1.10", "10.8.1.60"},
                                 {"com.apple.ppp.l2tp", "com.apple.ppp.pptp"},
@@ -121,48 +120,48 @@ TEST_F(Writing, SaveInstallsTheThreeFilesExactly)
                                 {"office.example.org"},
                                 true}),
               "");
-    EXPECT_EQ(installed(KYConfiguratorMain::kChapSecretsFile),
+    EXPECT_EQ(installed(ServerConfigurator::kChapSecretsFile),
               "\"A\" * \"p\" * \n\"B\" * \"q\" * \n");
-    const std::string accounts = installed(KYConfiguratorMain::kUsersFile);
+    const std::string accounts = installed(ServerConfigurator::kUsersFile);
     EXPECT_NE(accounts.find("<key>User</key>\n\t\t<string>A</string>"), std::string::npos)
         << accounts;
     EXPECT_LT(accounts.find(">A<"), accounts.find(">B<"));
 
-    EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kRemoteAccessFile)), 0644u);
-    EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kUsersFile)), 0600u);
-    EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kChapSecretsFile)), 0600u);
+    EXPECT_EQ(modeOf(sandbox.system(ServerConfigurator::kRemoteAccessFile)), 0644u);
+    EXPECT_EQ(modeOf(sandbox.system(ServerConfigurator::kUsersFile)), 0600u);
+    EXPECT_EQ(modeOf(sandbox.system(ServerConfigurator::kChapSecretsFile)), 0600u);
     if (::geteuid() == 0) {
         struct stat st
         {
         };
-        ASSERT_EQ(::stat(sandbox.system(KYConfiguratorMain::kChapSecretsFile).c_str(), &st), 0);
+        ASSERT_EQ(::stat(sandbox.system(ServerConfigurator::kChapSecretsFile).c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, 0u);
         EXPECT_EQ(st.st_gid, 0u);
     }
 
     EXPECT_EQ(main->getPasswordKeychain(), "saved secret");
     // The tables' selections end on their last rows.
-    EXPECT_EQ(main->outlets.dnsServersTableController.selectionIndex(), 1);
+    EXPECT_EQ(main->controls.dnsServersTableController.selectionIndex(), 1);
     EXPECT_TRUE(sandbox.alerts.errors.empty());
     expectNothingStaged();
 }
 
 TEST_F(Writing, NothingTickedEmptyListsAnd40BitKeys)
 {
-    auto &o = main->outlets;
+    auto &o = main->controls;
     o.Start_ip_L2TP.setStringValue("");
     o.End_ip_L2TP.setStringValue("any text");
     main->saveParam();
-    EXPECT_EQ(independentCheck(sandbox.system(KYConfiguratorMain::kRemoteAccessFile),
+    EXPECT_EQ(independentCheck(sandbox.system(ServerConfigurator::kRemoteAccessFile),
                                {{"", "any text"}, {"", ""}, {}, {}, {}, false}),
               "");
-    EXPECT_EQ(installed(KYConfiguratorMain::kChapSecretsFile), "");
+    EXPECT_EQ(installed(ServerConfigurator::kChapSecretsFile), "");
     EXPECT_TRUE(sandbox.alerts.questions.empty());
 }
 
 TEST_F(Writing, IncompleteAccountsAreLeftOutInOrderOnlyOnceTheAdministratorAgrees)
 {
-    auto &users = main->outlets.usersTableController;
+    auto &users = main->controls.usersTableController;
     for (auto [user, password] :
          {std::pair{"first", "1"}, {"nopass", ""}, {"", "noname"}, {"last", "2"}})
         users.addObject(std::make_shared<vpn::Users>(user, password));
@@ -171,10 +170,10 @@ TEST_F(Writing, IncompleteAccountsAreLeftOutInOrderOnlyOnceTheAdministratorAgree
     EXPECT_NE(sandbox.alerts.questions[0].find("\"nopass\" has no password\n(no name)"),
               std::string::npos)
         << sandbox.alerts.questions[0];
-    EXPECT_FALSE(fs::exists(sandbox.system(KYConfiguratorMain::kChapSecretsFile)));
+    EXPECT_FALSE(fs::exists(sandbox.system(ServerConfigurator::kChapSecretsFile)));
     sandbox.alerts.answer = true;
     EXPECT_TRUE(main->saveParam());
-    EXPECT_EQ(installed(KYConfiguratorMain::kChapSecretsFile),
+    EXPECT_EQ(installed(ServerConfigurator::kChapSecretsFile),
               "\"first\" * \"1\" * \n\"last\" * \"2\" * \n");
     EXPECT_EQ(main->userArrayControllerToArray().asArray()->size(), 2u);
 }
@@ -183,30 +182,30 @@ TEST_F(Writing, AccountsThatWouldCorruptTheSecretsFileStopTheSave)
 {
     fill();
     main->saveParam();
-    const std::string before = installed(KYConfiguratorMain::kChapSecretsFile);
-    const std::string settingsBefore = installed(KYConfiguratorMain::kRemoteAccessFile);
+    const std::string before = installed(ServerConfigurator::kChapSecretsFile);
+    const std::string settingsBefore = installed(ServerConfigurator::kRemoteAccessFile);
 
     for (auto [user, password, why] : {std::tuple{"evil\"", "p", "double quote"},
                                        {"ok", "x\" * \"injected", "double quote"},
                                        {"back\\slash", "p", "backslash"},
                                        {"two", "line\n\"intruder\" * \"pw\" * ", "line break"}}) {
         sandbox.alerts.errors.clear();
-        main->outlets.usersTableController.addObject(std::make_shared<vpn::Users>(user, password));
-        main->outlets.Start_ip_L2TP.setStringValue("10.8.0.11");
+        main->controls.usersTableController.addObject(std::make_shared<vpn::Users>(user, password));
+        main->controls.Start_ip_L2TP.setStringValue("10.8.0.11");
         main->setSharedSecretValue("not saved");
         main->saveParam();
 
         ASSERT_EQ(sandbox.alerts.errors.size(), 1u) << user;
         EXPECT_NE(sandbox.alerts.errors[0].find(user), std::string::npos);
         EXPECT_NE(sandbox.alerts.errors[0].find(why), std::string::npos);
-        EXPECT_EQ(installed(KYConfiguratorMain::kChapSecretsFile), before);
-        EXPECT_EQ(installed(KYConfiguratorMain::kRemoteAccessFile), settingsBefore);
+        EXPECT_EQ(installed(ServerConfigurator::kChapSecretsFile), before);
+        EXPECT_EQ(installed(ServerConfigurator::kRemoteAccessFile), settingsBefore);
         EXPECT_EQ(main->getPasswordKeychain(), "saved secret");
         // The window keeps the account for the administrator to mend.
-        EXPECT_EQ(main->outlets.usersTableController.arrangedObjects().back()->password(),
+        EXPECT_EQ(main->controls.usersTableController.arrangedObjects().back()->password(),
                   password);
-        main->outlets.usersTableController.removeAtIndex(
-            main->outlets.usersTableController.count() - 1);
+        main->controls.usersTableController.removeAtIndex(
+            main->controls.usersTableController.count() - 1);
     }
     expectNothingStaged();
 }
@@ -214,43 +213,43 @@ TEST_F(Writing, AccountsThatWouldCorruptTheSecretsFileStopTheSave)
 TEST_F(Writing, PoolThatIsNoRangeIsSavedOnlyWhenConfirmed)
 {
     fill();
-    main->outlets.End_ip_L2TP.setStringValue("10.8.0");
+    main->controls.End_ip_L2TP.setStringValue("10.8.0");
     sandbox.alerts.answer = false;
     main->saveParam();
     ASSERT_EQ(sandbox.alerts.questions.size(), 1u);
     EXPECT_NE(sandbox.alerts.questions[0].find("L2TP"), std::string::npos);
-    EXPECT_FALSE(fs::exists(sandbox.system(KYConfiguratorMain::kRemoteAccessFile)));
+    EXPECT_FALSE(fs::exists(sandbox.system(ServerConfigurator::kRemoteAccessFile)));
 
     sandbox.alerts.answer = true;
     main->saveParam();
-    EXPECT_NE(installed(KYConfiguratorMain::kRemoteAccessFile).find("<string>10.8.0</string>"),
+    EXPECT_NE(installed(ServerConfigurator::kRemoteAccessFile).find("<string>10.8.0</string>"),
               std::string::npos);
 }
 
 TEST(AddressRange, DottedIPv4InOrder)
 {
-    EXPECT_TRUE(KYConfiguratorMain::isAddressRange("10.0.0.2", "10.0.0.254"));
-    EXPECT_TRUE(KYConfiguratorMain::isAddressRange("10.0.0.2", "10.0.0.2"));
-    EXPECT_FALSE(KYConfiguratorMain::isAddressRange("10.0.0.9", "10.0.0.2"));
-    EXPECT_FALSE(KYConfiguratorMain::isAddressRange("10.0.0", "10.0.0.2"));
-    EXPECT_FALSE(KYConfiguratorMain::isAddressRange("", ""));
-    EXPECT_FALSE(KYConfiguratorMain::isAddressRange("10.0.0.256", "10.0.0.2"));
-    EXPECT_FALSE(KYConfiguratorMain::isAddressRange("host.example.org", "10.0.0.2"));
+    EXPECT_TRUE(ServerConfigurator::isAddressRange("10.0.0.2", "10.0.0.254"));
+    EXPECT_TRUE(ServerConfigurator::isAddressRange("10.0.0.2", "10.0.0.2"));
+    EXPECT_FALSE(ServerConfigurator::isAddressRange("10.0.0.9", "10.0.0.2"));
+    EXPECT_FALSE(ServerConfigurator::isAddressRange("10.0.0", "10.0.0.2"));
+    EXPECT_FALSE(ServerConfigurator::isAddressRange("", ""));
+    EXPECT_FALSE(ServerConfigurator::isAddressRange("10.0.0.256", "10.0.0.2"));
+    EXPECT_FALSE(ServerConfigurator::isAddressRange("host.example.org", "10.0.0.2"));
 }
 
 TEST_F(Writing, RefusedRightsChangeNothingAndSaySo)
 {
     fill();
     main->saveParam();
-    const std::string before = installed(KYConfiguratorMain::kRemoteAccessFile);
+    const std::string before = installed(ServerConfigurator::kRemoteAccessFile);
     sandbox.privileges.setRefuse(true);
     main->checkAuthorization(); // drops the rights gained by the first save
-    main->outlets.Start_ip_L2TP.setStringValue("10.8.0.20");
-    main->outlets.StartVPNatStart.setState(1);
+    main->controls.Start_ip_L2TP.setStringValue("10.8.0.20");
+    main->controls.StartVPNatStart.setState(1);
     main->setSharedSecretValue("refused secret");
     main->saveParam();
-    EXPECT_TRUE(installed(KYConfiguratorMain::kRemoteAccessFile) == before);
-    EXPECT_FALSE(fs::exists(sandbox.system(KYConfiguratorMain::kHostconfigFile)));
+    EXPECT_TRUE(installed(ServerConfigurator::kRemoteAccessFile) == before);
+    EXPECT_FALSE(fs::exists(sandbox.system(ServerConfigurator::kHostconfigFile)));
     sandbox.privileges.setRefuse(false);
     EXPECT_EQ(main->getPasswordKeychain(), "saved secret");
     ASSERT_EQ(sandbox.alerts.errors.size(), 1u);
@@ -261,32 +260,32 @@ TEST_F(Writing, RefusedRightsChangeNothingAndSaySo)
 
 TEST_F(Writing, StartAtBootLineIsAddedAndRemoved)
 {
-    sandbox.install(KYConfiguratorMain::kHostconfigFile, "AFPSERVER=-NO-\nTIMESYNC=-YES-\n\n \n\n");
-    main->outlets.StartVPNatStart.setState(1);
+    sandbox.install(ServerConfigurator::kHostconfigFile, "AFPSERVER=-NO-\nTIMESYNC=-YES-\n\n \n\n");
+    main->controls.StartVPNatStart.setState(1);
     main->setStartVPNatStart();
-    EXPECT_EQ(installed(KYConfiguratorMain::kHostconfigFile),
+    EXPECT_EQ(installed(ServerConfigurator::kHostconfigFile),
               "AFPSERVER=-NO-\nTIMESYNC=-YES-\nVPNSERVER=-YES-");
-    EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kHostconfigFile)), 0644u);
+    EXPECT_EQ(modeOf(sandbox.system(ServerConfigurator::kHostconfigFile)), 0644u);
 
-    main->outlets.StartVPNatStart.setState(0);
+    main->controls.StartVPNatStart.setState(0);
     main->setStartVPNatStart();
-    EXPECT_EQ(installed(KYConfiguratorMain::kHostconfigFile), "AFPSERVER=-NO-\nTIMESYNC=-YES-\n");
+    EXPECT_EQ(installed(ServerConfigurator::kHostconfigFile), "AFPSERVER=-NO-\nTIMESYNC=-YES-\n");
 
     // Clear again: nothing to change, nothing run.
     const int asked = sandbox.privileges.passwordRequests();
     main->checkAuthorization();
-    const auto before = fs::last_write_time(sandbox.system(KYConfiguratorMain::kHostconfigFile));
+    const auto before = fs::last_write_time(sandbox.system(ServerConfigurator::kHostconfigFile));
     main->setStartVPNatStart();
     EXPECT_EQ(sandbox.privileges.passwordRequests(), asked + 1);
-    EXPECT_EQ(fs::last_write_time(sandbox.system(KYConfiguratorMain::kHostconfigFile)), before);
+    EXPECT_EQ(fs::last_write_time(sandbox.system(ServerConfigurator::kHostconfigFile)), before);
     expectNothingStaged();
 }
 
 TEST_F(Writing, StartAtBootOnAMachineWithoutHostConfiguration)
 {
-    main->outlets.StartVPNatStart.setState(1);
+    main->controls.StartVPNatStart.setState(1);
     main->saveParam();
-    EXPECT_EQ(installed(KYConfiguratorMain::kHostconfigFile), "\nVPNSERVER=-YES-");
+    EXPECT_EQ(installed(ServerConfigurator::kHostconfigFile), "\nVPNSERVER=-YES-");
 }
 
 } // namespace
@@ -306,18 +305,17 @@ TEST(WritingPermissions, FoldersKeepTheirModesUnderAnOpenUmask)
     // The sandbox's root is made first: the helper refuses a root that others may change.
     ConfiguratorSandbox sandbox;
     OpenUmask open;
-    tarnwick::countUsersNum = 0;
     auto &main = sandbox.make();
-    main.awakeFromNib();
+    main.start();
     sandbox.saveWorkingServer();
     ASSERT_TRUE(sandbox.alerts.errors.empty()) << sandbox.alerts.errors.front();
-    const fs::path chap = sandbox.system(KYConfiguratorMain::kChapSecretsFile);
+    const fs::path chap = sandbox.system(ServerConfigurator::kChapSecretsFile);
     for (const fs::path &folder :
          {chap.parent_path(), chap.parent_path().parent_path(),
-          sandbox.system(KYConfiguratorMain::kRemoteAccessFile).parent_path()})
+          sandbox.system(ServerConfigurator::kRemoteAccessFile).parent_path()})
         EXPECT_EQ(modeOf(folder), 0755u) << folder;
     EXPECT_EQ(modeOf(sandbox.workDir()), 0700u);
-    EXPECT_EQ(modeOf(sandbox.system(KYConfiguratorMain::kSharedFolder)), 0750u);
+    EXPECT_EQ(modeOf(sandbox.system(ServerConfigurator::kSharedFolder)), 0750u);
 
     // The per-user export's folder names the accounts: the administrator's only.
     const fs::path out = sandbox.root.path() / "exports";

@@ -27,9 +27,9 @@ protected:
         services.workingDir = (home.path() / "work").string();
         services.privileges = privileges.get();
         services.processes = nullptr; // the kernel's, as in the window
-        sandbox.main = std::make_unique<tarnwick::KYConfiguratorMain>(services);
+        sandbox.main = std::make_unique<tarnwick::ServerConfigurator>(services);
         main = sandbox.main.get();
-        main->awakeFromNib();
+        main->start();
     }
 
     void TearDown() override
@@ -47,7 +47,7 @@ protected:
     ConfiguratorSandbox sandbox;
     testsupport::ScriptedPrompt prompt;
     std::unique_ptr<vpn::PrivilegedExecutor> privileges;
-    tarnwick::KYConfiguratorMain *main = nullptr;
+    tarnwick::ServerConfigurator *main = nullptr;
 };
 
 TEST_F(WindowOnTheRealRoot, TheSwitchStartsAndStopsTheRealEngines)
@@ -57,7 +57,7 @@ TEST_F(WindowOnTheRealRoot, TheSwitchStartsAndStopsTheRealEngines)
     ASSERT_TRUE(std::filesystem::exists("/etc/vpnd/com.apple.RemoteAccessServers.plist"));
     ASSERT_TRUE(tickUntil("VPN OFF"));
 
-    auto &o = main->outlets;
+    auto &o = main->controls;
     o.runVpnButton.setSelectedSegment(0);
     main->btChangeStatusVPN();
     ASSERT_TRUE(tickUntil("VPN ON")) << systemtest::daemonLog();

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "ClientConfiguration.h"
+#include "ClientConfiguratorControls.h"
+#include "ClientServices.h"
+#include "Observable.h"
+#include "PlistValue.h"
+#include "ProfileFormat.h"
+
+#include <optional>
+#include <string>
+
+namespace pellory {
+
+/// Whatever sent an action: a widget, a menu item, a test, the command line. Unused
+/// by the logic.
+using Sender = const void *;
+
+/// The client configurator's main controller: it owns the configurator's state, and
+/// its actions are what the window's controls and the command line call.
+///
+/// Construction only sets up the state; start() reads the stored ID
+/// and settings, once the window (or the command line) is bound to `controls`.
+class ClientConfigurator
+{
+public:
+    /// Names the program's support folder inside the user's data folder.
+    static constexpr const char *kBundleIdentifier = "org.vpnsuite.Pellory";
+    static constexpr const char *kIDFileName = "idvpnc";
+    static constexpr const char *kDocumentName = "configVpn.internetconnect";
+    static constexpr const char *kWrongID = "ID Tarnwick is not correct";
+    static constexpr const char *kDocumentOpened =
+        "Please wait the loading network settings. After that move the user's Password and "
+        "the Shared Secret in the VPN setting by copy/paste.";
+
+    explicit ClientConfigurator(ClientServices services);
+    ClientConfigurator(const ClientConfigurator &) = delete;
+    ClientConfigurator &operator=(const ClientConfigurator &) = delete;
+
+    ClientConfiguratorControls controls;
+
+    // Start-up, the support folder and the end of the program.
+    void start();
+    /// The full path of `fileName` in the support folder, which is made when missing
+    /// (private to the user); "" when no data folder is known.
+    std::string currentPathFileAppSupportDirectory(const std::string &fileName) const;
+    void viewHelp(Sender sender = nullptr);
+    /// Saves the ID; the program then ends.
+    bool applicationShouldTerminateAfterLastWindowClosed();
+
+    // Properties.
+    std::string sharedSecretValue() const { return m_sharedSecretValue.value(); }
+    void setSharedSecretValue(const std::string &value) { m_sharedSecretValue.setValue(value); }
+    std::string stringValueID() const { return m_stringValueID.value(); }
+    void setStringValueID(const std::string &value) { m_stringValueID.setValue(value); }
+    vpn::Property<std::string> &sharedSecretProperty() { return m_sharedSecretValue; }
+    vpn::Property<std::string> &stringValueIDProperty() { return m_stringValueID; }
+
+    // Showing and hiding secrets.
+    void showPassword(Sender sender = nullptr);
+    void showUserPassword(Sender sender = nullptr);
+    void showSharedSecret(Sender sender = nullptr);
+    void changeShowID(Sender sender = nullptr);
+    void procShowPassword();
+    void procHidePassword();
+    void procShowUserPassword();
+    void procHideUserPassword();
+    void procShowSharedSecret();
+    void procHideSharedSecret();
+
+    // The configurator ID, kept encrypted in the support folder.
+    void changeStringValueID(Sender sender = nullptr);
+    void saveID();
+    void readIDVpnFromFile();
+
+    // Messages and the clipboard.
+    void alertError(const std::string &message, const std::string &details = {});
+    void alertSuccess(const std::string &message, const std::string &details = {});
+    /// Puts the text on the clipboard; a concealed one is kept out of clipboard histories.
+    void copyStringToPboard(const std::string &text, bool concealed = false);
+
+    // Importing a client configuration.
+    void loadFromFile(Sender sender = nullptr);
+    void loadFromClipboard(Sender sender = nullptr);
+    /// Decodes the text with the ID and fills the window; on failure shows kWrongID,
+    /// changes nothing and returns false.
+    bool loadFromString(const std::string &text);
+
+    // The connection document and the copy actions.
+    void createVPN(Sender sender = nullptr);
+    void copyIpAddressServer(Sender sender = nullptr);
+    void copyUserName(Sender sender = nullptr);
+    void copyUserPassword(Sender sender = nullptr);
+    void copySharedSecret(Sender sender = nullptr);
+    void copyDns(Sender sender = nullptr);
+    void copyDomain(Sender sender = nullptr);
+    /// The connection document the fields describe: one "L2TP" or "PPTP" service, or an
+    /// empty dictionary when neither protocol is on.
+    vpn::PlistValue connectionDocument() const;
+    /// Writes connectionDocument() to the path as an XML property list, atomically.
+    bool writeConnectionDocument(const std::string &path) const;
+    /// Selects the first account named `user`; false when there is none.
+    bool selectAccount(const std::string &user);
+
+    // Connection profiles for today's clients, from the imported configuration.
+    static constexpr const char *kConnectionAdded =
+        "The VPN connection was added to NetworkManager: choose it in the network menu and "
+        "connect.";
+    static constexpr const char *kProfileWritten = "The connection profile was written.";
+    /// Writes the selected account's profile in `format` where the save panel says,
+    /// or, for NetworkManager's format where NetworkManager runs, adds the connection.
+    void createProfile(vpn::ProfileFormat format, Sender sender = nullptr);
+    /// The selected account's connection from the last import; nothing, with
+    /// `problem` set, before an import or without a selected account.
+    std::optional<vpn::ConnectionSettings> selectedConnection(std::string &problem) const;
+    /// The selected account's profile in `format`.
+    std::optional<std::string> profileText(vpn::ProfileFormat format, std::string &problem) const;
+    /// Adds the selected account's connection to NetworkManager.
+    bool addToNetworkManager(std::string &problem);
+
+    const ClientServices &services() const { return m_services; }
+
+private:
+    /// The selected account's name and password in the account fields ("" for none).
+    void showSelectedAccount();
+    /// An edit of an account field goes into the selected record.
+    void storeInSelectedAccount(const char *key, const vpn::TextField &field);
+
+    ClientServices m_services;
+    vpn::Property<std::string> m_sharedSecretValue;
+    vpn::Property<std::string> m_stringValueID;
+    /// The configuration the window shows, as it was decoded.
+    std::optional<vpn::ClientConfiguration> m_imported;
+};
+
+} // namespace pellory

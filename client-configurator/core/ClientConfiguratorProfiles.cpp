@@ -1,0 +1,85 @@
+// Connection profiles that today's clients import in one step: made from the
+// imported configuration for the selected account, written with the account's
+// password and the shared secret in them, or added to NetworkManager directly.
+#include "ClientConfigurator.h"
+
+namespace pellory {
+
+std::optional<vpn::ConnectionSettings>
+ClientConfigurator::selectedConnection(std::string &problem) const
+{
+    const auto record = controls.usersTableController.selectedObject();
+    if (!m_imported || !record) {
+        problem = "Import a configuration and select an account first.";
+        return std::nullopt;
+    }
+    // The server and the account as the window holds them, as for the connection
+    // document: an address typed in, or an edited password, counts.
+    auto configuration = *m_imported;
+    configuration.ipPublicAddress = controls.ipAddressServer.stringValue();
+    return vpn::ConnectionSettings::of(configuration, {record->user(), record->password()},
+                                       problem);
+}
+
+std::optional<std::string> ClientConfigurator::profileText(vpn::ProfileFormat format,
+                                                           std::string &problem) const
+{
+    const auto settings = selectedConnection(problem);
+    return settings ? vpn::profileText(format, *settings, problem) : std::nullopt;
+}
+
+bool ClientConfigurator::addToNetworkManager(std::string &problem)
+{
+    const auto settings = selectedConnection(problem);
+    if (!settings)
+        return false;
+    if (!m_services.networkManager) {
+        problem = "NetworkManager is not available to this program.";
+        return false;
+    }
+    problem = m_services.networkManager->missingPieces();
+    if (!problem.empty())
+        return false;
+    const auto keyfile = vpn::profileText(vpn::ProfileFormat::NetworkManager, *settings, problem);
+    return keyfile && m_services.networkManager->addConnection(
+                          vpn::profileFileName(vpn::ProfileFormat::NetworkManager, *settings),
+                          *keyfile, problem);
+}
+
+void ClientConfigurator::createProfile(vpn::ProfileFormat format, Sender)
+{
+    std::string problem;
+    const auto settings = selectedConnection(problem);
+    const auto text = settings ? vpn::profileText(format, *settings, problem) : std::nullopt;
+    if (!text) {
+        alertError("No connection profile was made.", problem);
+        return;
+    }
+    // Where NetworkManager runs, the connection goes straight in; elsewhere the
+    // keyfile is saved, with what the machine lacks said beside it.
+    std::string missing;
+    if (format == vpn::ProfileFormat::NetworkManager) {
+        missing = m_services.networkManager ? m_services.networkManager->missingPieces()
+                                            : std::string("NetworkManager is not available.");
+        if (missing.empty()) {
+            if (addToNetworkManager(problem))
+                alertSuccess(kConnectionAdded);
+            else
+                alertError("The VPN connection was not added to NetworkManager.", problem);
+            return;
+        }
+    }
+    if (!m_services.panels)
+        return;
+    const auto path = m_services.panels->runSavePanel(vpn::profileFileName(format, *settings));
+    if (!path)
+        return;
+    if (!vpn::writeProfileFile(*path, *text)) {
+        alertError("The connection profile could not be written.", *path);
+        return;
+    }
+    alertSuccess(kProfileWritten, std::string(vpn::kProfileTravelNote) + "\n" + *path +
+                                      (missing.empty() ? "" : "\n" + missing));
+}
+
+} // namespace pellory

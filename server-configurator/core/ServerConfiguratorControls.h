@@ -1,0 +1,74 @@
+#pragma once
+
+#include "ArrayController.h"
+#include "Control.h"
+#include "DNSServers.h"
+#include "Domains.h"
+#include "StatusItem.h"
+#include "Users.h"
+
+namespace tarnwick {
+
+/// The configurator window's controls as the logic sees them: value holders that
+/// the window binds to its widgets. Names are those the window's form uses.
+struct ServerConfiguratorControls
+{
+    vpn::WindowHolder windowConfigurator;
+
+    vpn::SegmentedControl runVpnButton; ///< segment 0 = on, 1 = off
+
+    vpn::CheckBox Enable_L2TP;
+    vpn::TextField Start_ip_L2TP;
+    vpn::TextField End_ip_L2TP;
+    vpn::TextField Shared_Secret;    ///< the shared secret in plain text
+    vpn::TextField Shared_SecretSec; ///< the shared secret masked
+
+    vpn::CheckBox Enable_PPTP;
+    vpn::TextField Start_ip_PPTP;
+    vpn::TextField End_ip_PPTP;
+    vpn::CheckBox MPPEKeySize; ///< 128-bit MPPE keys (off: 40-bit)
+
+    vpn::CheckBox StartVPNatStart;
+
+    vpn::ArrayController<vpn::DNSServers> dnsServersTableController;
+    vpn::ArrayController<vpn::Domains> domainsTableController;
+    vpn::ArrayController<vpn::Users> usersTableController;
+
+    /// The server's state in words, for a window without a tray item beside it.
+    vpn::Label serverState;
+    vpn::Button btGenSharedSecret;
+    vpn::Button btAddDnsServer;
+    vpn::Button btRemoveDnsServer;
+    vpn::Button btAddDomain;
+    vpn::Button btRemoveDomain;
+
+    vpn::Button btSaveParamStatus;
+    vpn::Button btLoadParamStatus;
+    vpn::Button btLoadFromFile;
+
+    vpn::TableColumn tableColumnUser{"user"};
+    vpn::TableColumn tableColumnPasswordText{"password"};
+    vpn::TableColumn tableColumnPasswordSecText{"password"};
+
+    vpn::CheckBox showPassword;
+    vpn::CheckBox showSharedSecret;
+    vpn::TextField lengthGenSharedSecret;
+    vpn::TextField lengthPassword;
+    vpn::TextField countUsersCreate;
+    vpn::TextField lengthID;
+    vpn::CheckBox showID;
+    vpn::TextField stringTextID;    ///< the configurator ID in plain text
+    vpn::TextField stringTextSecID; ///< the configurator ID masked
+
+    /// Says, while it is shown, that the installed settings could not be read and why.
+    vpn::Label readProblem;
+
+    vpn::Label showIpPublicAddress;
+    vpn::Label showIpLocalAddress;
+    vpn::TextField countUsersAutoConfig;
+    vpn::Button btAutoConfig;
+    /// The wait notice while autoconfiguration looks at the network.
+    vpn::Label autoConfigNotice;
+};
+
+} // namespace tarnwick

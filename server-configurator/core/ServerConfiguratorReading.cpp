@@ -1,0 +1,140 @@
+// Reading the VPN server's installed configuration into the window.
+#include "ServerConfigurator.h"
+
+#include "AtomicFile.h"
+#include "PropertyList.h"
+#include "ServerFiles.h"
+#include "ServerSettings.h"
+#include "SettingsKeys.h"
+#include "VpnProtocol.h"
+
+namespace tarnwick {
+
+bool ServerConfigurator::getSysFile()
+{
+    // The installed files come back on the helper's output: nothing is copied into
+    // a folder. A server without files yet is no error: they are then simply absent.
+    m_serverFiles.clear();
+    return runPrivileged({"read-server"}, {}, &m_serverFiles);
+}
+
+void ServerConfigurator::readParamSys()
+{
+    setPrivilegePurpose("read the VPN server's settings, accounts and shared secret");
+    if (!getSysFile()) {
+        // The window keeps what it showed, and says that it is not the server's.
+        if (!m_installedConfigurationRead) {
+            controls.readProblem.setStringValue(
+                "The VPN server's settings could not be read: " + m_privilegeProblem +
+                " The window does not show the server's configuration. Press Re-read to try "
+                "again.");
+            controls.readProblem.setHidden(false);
+        } else if (m_services.alerts) {
+            m_services.alerts->alertError("The VPN server's settings could not be read again.",
+                                          m_privilegeProblem);
+        }
+        return;
+    }
+    m_installedConfigurationRead = true;
+    controls.readProblem.setHidden(true);
+    controls.readProblem.setStringValue({});
+
+    const auto file = [this](const char *field) -> const std::string * {
+        const auto found = m_serverFiles.find(field);
+        return found == m_serverFiles.end() ? nullptr : &found->second;
+    };
+
+    // A settings file that is no property list reads as a dictionary without keys.
+    std::optional<vpn::PlistValue> settings;
+    if (const std::string *bytes = file("settings")) {
+        settings = vpn::PropertyList::read(std::string_view(*bytes));
+        if (!settings || !settings->isDictionary())
+            settings = vpn::PlistValue(vpn::PlistValue::Dictionary{});
+        setSharedSecretValue(getPasswordKeychain());
+    }
+
+    // An accounts file that cannot be read is left alone rather than read as empty:
+    // a save would otherwise delete every account on the server.
+    std::optional<vpn::PlistValue> accounts;
+    if (const std::string *bytes = file("accounts")) {
+        accounts = vpn::PropertyList::read(std::string_view(*bytes));
+        if (accounts && !accounts->isArray())
+            accounts.reset();
+    }
+
+    // An administrator outside the group that may read the configurator ID gets it
+    // with the rights just given.
+    if (const std::string *id = file("id"); id && m_storedID.empty())
+        setIDFromFileBytes(*id);
+
+    auto &o = controls;
+    if (settings) {
+        const vpn::ServerSettings model = vpn::ServerSettings::fromPlist(*settings);
+        const int l2tpBefore = o.Enable_L2TP.state();
+        const int pptpBefore = o.Enable_PPTP.state();
+        for (const auto &service : model.services) {
+            const ServiceControls boxes = serviceControls(service.protocol->serviceKey());
+            if (boxes.first && boxes.last && !service.pools.empty()) {
+                boxes.first->setStringValue(service.pools.front().first);
+                boxes.last->setStringValue(service.pools.front().last);
+            }
+            if (boxes.enabled)
+                boxes.enabled->setState(service.active ? vpn::CheckBox::On : vpn::CheckBox::Off);
+        }
+        // The two boxes keep the configurator's long-standing reading of an odd list:
+        // two entries, whatever they are, tick both; one unknown entry means PPTP;
+        // three or more leave the boxes as they were.
+        const auto &active = model.activeServers;
+        if (active.size() == 2) {
+            o.Enable_L2TP.setState(vpn::CheckBox::On);
+            o.Enable_PPTP.setState(vpn::CheckBox::On);
+        } else if (active.size() == 1) {
+            const bool l2tp = active[0] == vpn::keys::kL2tpService;
+            o.Enable_L2TP.setState(l2tp ? vpn::CheckBox::On : vpn::CheckBox::Off);
+            o.Enable_PPTP.setState(l2tp ? vpn::CheckBox::Off : vpn::CheckBox::On);
+        } else if (active.size() > 2) {
+            o.Enable_L2TP.setState(l2tpBefore);
+            o.Enable_PPTP.setState(pptpBefore);
+        }
+
+        const vpn::ServiceSettings *pptp = model.service(vpn::keys::kPptpService);
+        o.MPPEKeySize.setState(pptp && pptp->mppe128 ? vpn::CheckBox::On : vpn::CheckBox::Off);
+
+        o.dnsServersTableController.removeAll();
+        for (const auto &address : model.dnsServers) {
+            auto record = o.dnsServersTableController.newObject();
+            record->setDnsServer(address);
+            o.dnsServersTableController.addObject(record);
+        }
+        o.domainsTableController.removeAll();
+        for (const auto &domain : model.searchDomains) {
+            auto record = o.domainsTableController.newObject();
+            record->setDomain(domain);
+            o.domainsTableController.addObject(record);
+        }
+    }
+
+    if (accounts) {
+        // The whole list in one change: the table redraws once, however many rows,
+        // and no row draws a new password only to be overwritten.
+        std::vector<std::shared_ptr<vpn::Users>> records;
+        records.reserve(accounts->asArray()->size());
+        for (const auto &entry : *accounts->asArray()) {
+            const std::string *user = entry.find("User") ? entry.find("User")->asString() : nullptr;
+            const std::string *password =
+                entry.find("Password") ? entry.find("Password")->asString() : nullptr;
+            records.push_back(std::make_shared<vpn::Users>(user ? *user : std::string(),
+                                                           password ? *password : std::string()));
+        }
+        o.usersTableController.setObjects(std::move(records));
+    }
+
+    const std::string text = vpn::readWholeFile(m_services.paths.map(kHostconfigFile));
+    o.StartVPNatStart.setState(text.find(kStartAtBootSetting) != std::string::npos
+                                   ? vpn::CheckBox::On
+                                   : vpn::CheckBox::Off);
+
+    m_serverFiles.clear();
+}
+
+} // namespace tarnwick

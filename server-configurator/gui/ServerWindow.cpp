@@ -1,0 +1,169 @@
+#include "ServerWindow.h"
+
+#include "HolderBinding.h"
+#include "ServerConfigurator.h"
+#include "ui_ServerWindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace tarnwick {
+
+using namespace vpn::binding;
+
+ServerWindow::ServerWindow(ServerConfigurator &main, QWidget *parent)
+    : QWidget(parent), m_main(main), m_ui(std::make_unique<Ui::ServerWindow>())
+{
+    m_ui->setupUi(this);
+    bindControls();
+    connectActions();
+}
+
+ServerWindow::~ServerWindow() = default;
+
+void ServerWindow::closeEvent(QCloseEvent *event)
+{
+    // With a tray, closing hides the window and the program goes on there. Without
+    // one nothing would bring the window back: closing ends the program.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        hide();
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QCoreApplication::exit(0);
+}
+
+void ServerWindow::bindControls()
+{
+    auto &o = m_main.controls;
+    auto &ui = *m_ui;
+
+    bindWindow(o.windowConfigurator, this);
+    bindSegmentedControl(o.runVpnButton, ui.runVpnButtonOn, ui.runVpnButtonOff);
+    bindCheckBox(o.StartVPNatStart, ui.StartVPNatStart);
+    bindButton(o.btSaveParamStatus, ui.btSaveParamStatus);
+    bindButton(o.btLoadParamStatus, ui.btLoadParamStatus);
+    bindButton(o.btLoadFromFile, ui.btLoadFromFile);
+
+    bindCheckBox(o.Enable_L2TP, ui.Enable_L2TP);
+    bindTextField(o.Start_ip_L2TP, ui.Start_ip_L2TP);
+    bindTextField(o.End_ip_L2TP, ui.End_ip_L2TP);
+    // The plain fields hold the secret only while they are shown.
+    bindRevealedTextField(o.Shared_Secret, ui.Shared_Secret);
+    bindTextField(o.Shared_SecretSec, ui.Shared_SecretSec);
+    bindCheckBox(o.showSharedSecret, ui.showSharedSecret);
+    bindTextField(o.lengthGenSharedSecret, ui.lengthGenSharedSecret);
+
+    bindCheckBox(o.Enable_PPTP, ui.Enable_PPTP);
+    bindTextField(o.Start_ip_PPTP, ui.Start_ip_PPTP);
+    bindTextField(o.End_ip_PPTP, ui.End_ip_PPTP);
+    bindCheckBox(o.MPPEKeySize, ui.MPPEKeySize);
+
+    bindTable(o.dnsServersTableController, ui.dnsServersTable,
+              {{tr("DNS server"), "dnsServer", false, nullptr}});
+    bindTable(o.domainsTableController, ui.domainsTable,
+              {{tr("Domain"), "domain", false, nullptr}});
+    bindTable(o.usersTableController, ui.usersTable,
+              {{tr("User"), "user", false, &o.tableColumnUser},
+               {tr("Password"), "password", false, &o.tableColumnPasswordText},
+               {tr("Password"), "password", true, &o.tableColumnPasswordSecText}});
+
+    bindCheckBox(o.showPassword, ui.showPassword);
+    bindTextField(o.countUsersCreate, ui.countUsersCreate);
+    bindTextField(o.lengthPassword, ui.lengthPassword);
+
+    bindRevealedTextField(o.stringTextID, ui.stringTextID);
+    bindTextField(o.stringTextSecID, ui.stringTextSecID);
+    bindCheckBox(o.showID, ui.showID);
+    bindTextField(o.lengthID, ui.lengthID);
+
+    bindLabel(o.readProblem, ui.readProblem);
+    bindLabel(o.serverState, ui.serverState);
+    bindButton(o.btGenSharedSecret, ui.btGenSharedSecret);
+    bindButton(o.btAddDnsServer, ui.btAddDnsServer);
+    bindButton(o.btRemoveDnsServer, ui.btRemoveDnsServer);
+    bindButton(o.btAddDomain, ui.btAddDomain);
+    bindButton(o.btRemoveDomain, ui.btRemoveDomain);
+    bindLabel(o.showIpPublicAddress, ui.showIpPublicAddress);
+    bindLabel(o.showIpLocalAddress, ui.showIpLocalAddress);
+    bindTextField(o.countUsersAutoConfig, ui.countUsersAutoConfig);
+    bindButton(o.btAutoConfig, ui.btAutoConfig);
+    bindLabel(o.autoConfigNotice, ui.autoConfigNotice);
+}
+
+void ServerWindow::connectActions()
+{
+    auto &o = m_main.controls;
+    auto &ui = *m_ui;
+    auto &main = m_main;
+
+    connect(ui.btAddDnsServer, &QPushButton::clicked, this,
+            [&o] { o.dnsServersTableController.add(); });
+    connect(ui.btRemoveDnsServer, &QPushButton::clicked, this,
+            [&o] { o.dnsServersTableController.remove(); });
+    connect(ui.btAddDomain, &QPushButton::clicked, this, [&o] { o.domainsTableController.add(); });
+    connect(ui.btRemoveDomain, &QPushButton::clicked, this,
+            [&o] { o.domainsTableController.remove(); });
+
+    connect(ui.btAddUsers, &QPushButton::clicked, this, [&main] { main.addUsers(); });
+    connect(ui.btRemoveUsers, &QPushButton::clicked, this, [&main] { main.removeUsers(); });
+    connect(ui.btDeleteAllUsers, &QPushButton::clicked, this, [&main] { main.deleteAllUsers(); });
+    connect(ui.btCreateUsersCount, &QPushButton::clicked, this,
+            [&main] { main.createUsersCount(); });
+    connect(ui.countUsersCreate, &QLineEdit::textChanged, this,
+            [&main] { main.changeCreateUsersCount(); });
+    connect(ui.lengthPassword, &QLineEdit::textChanged, this,
+            [&main] { main.changeLengthPassword(); });
+    connect(ui.lengthGenSharedSecret, &QLineEdit::textChanged, this,
+            [&main] { main.changeLengthSharedSecret(); });
+
+    // Toggled, not clicked: the keyboard and assistive technology change boxes too.
+    // The binding sets boxes quietly, so these run for a person's changes only.
+    connect(ui.showPassword, &QCheckBox::toggled, this, [&main] { main.showPassword(); });
+    connect(ui.showSharedSecret, &QCheckBox::toggled, this, [&main] { main.showSharedSecret(); });
+    connect(ui.btGenSharedSecret, &QPushButton::clicked, this, [&main] { main.GenSharedSecret(); });
+
+    connect(ui.btGenID, &QPushButton::clicked, this, [&main] { main.genID(); });
+    connect(ui.btCopyID, &QPushButton::clicked, this, [&main] { main.copyID(); });
+    connect(ui.showID, &QCheckBox::toggled, this, [&main] { main.changeShowID(); });
+    // The ID is stored once typing pauses, however it was changed (typing, pasting,
+    // assistive technology): one write, not one per keystroke.
+    auto *storeID = new QTimer(this);
+    storeID->setSingleShot(true);
+    storeID->setInterval(500);
+    connect(storeID, &QTimer::timeout, this, [&main] { main.changeStringValueID(); });
+    connect(ui.stringTextID, &QLineEdit::textChanged, storeID, qOverload<>(&QTimer::start));
+    connect(ui.stringTextSecID, &QLineEdit::textChanged, storeID, qOverload<>(&QTimer::start));
+
+    connect(ui.btAutoConfig, &QPushButton::clicked, this, [&main] { main.autoConfig(); });
+    connect(ui.btSaveConfigAll, &QPushButton::clicked, this,
+            [&main] { main.saveConfigFileForAllUsers(); });
+    connect(ui.btSaveConfigSelected, &QPushButton::clicked, this,
+            [&main] { main.saveConfigFileForSelectedUser(); });
+    connect(ui.btSaveConfigEach, &QPushButton::clicked, this,
+            [&main] { main.saveConfigFileForEachUser(); });
+    connect(ui.btSendConfigAll, &QPushButton::clicked, this,
+            [&main] { main.sendConfigFileForAllUsers(); });
+    connect(ui.btSendConfigSelected, &QPushButton::clicked, this,
+            [&main] { main.sendConfigFileForSelectedUser(); });
+    connect(ui.btLoadFromFile, &QPushButton::clicked, this, [&main] { main.loadFromFile(); });
+    connect(ui.btHelp, &QPushButton::clicked, this, [&main] { main.viewHelp(); });
+
+    connect(ui.btLoadParamStatus, &QPushButton::clicked, this, [&main] { main.readParam(); });
+    connect(ui.btSaveParamStatus, &QPushButton::clicked, this, [&main] { main.saveParam(); });
+    connect(ui.btViewLog, &QPushButton::clicked, this, [&main] { main.viewLog(); });
+    // The segment's selection has reached the holder by then: the binding connects first.
+    connect(ui.runVpnButtonOn, &QPushButton::toggled, this, [&main](bool on) {
+        if (on)
+            main.btChangeStatusVPN();
+    });
+    connect(ui.runVpnButtonOff, &QPushButton::toggled, this, [&main](bool on) {
+        if (on)
+            main.btChangeStatusVPN();
+    });
+}
+
+} // namespace tarnwick

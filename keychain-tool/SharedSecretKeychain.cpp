@@ -1,4 +1,5 @@
 #include "SharedSecretKeychain.h"
+#include "SettingsKeys.h"
 
 #include "Keychain.h"
 #include "KeychainStatus.h"
@@ -12,10 +13,10 @@ namespace vpn {
 
 namespace {
 
-constexpr std::string_view kService = "com.apple.net.racoon";
-constexpr std::string_view kAccount = "com.apple.ppp.l2tp";
-constexpr std::string_view kLabel = "com.apple.net.racoon";
-constexpr std::string_view kAccessDescription = "com.apple.net.racoon";
+constexpr std::string_view kService = vpn::keys::kSecretService;
+constexpr std::string_view kAccount = vpn::keys::kSecretAccount;
+constexpr std::string_view kLabel = vpn::keys::kSecretService;
+constexpr std::string_view kAccessDescription = vpn::keys::kSecretService;
 constexpr std::string_view kSecurityReaderName = "security";
 constexpr std::string_view kRacoonPath = "/usr/sbin/racoon";
 

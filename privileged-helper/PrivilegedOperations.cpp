@@ -1,4 +1,5 @@
 #include "PrivilegedOperations.h"
+#include "SettingsKeys.h"
 
 #include "FolderHandle.h"
 #include "Keychain.h"
@@ -27,7 +28,7 @@ using vpn::HelperFields;
 namespace {
 
 constexpr std::size_t kMaxServerFile = 64 * 1024 * 1024;
-constexpr const char *kKeychainService = "com.apple.net.racoon";
+constexpr const char *kKeychainService = vpn::keys::kSecretService;
 constexpr const char *kSystemKeychain = "/Library/Keychains/System.keychain";
 
 /// Installed places of the suite's programs; a build tree keeps them beside this one.

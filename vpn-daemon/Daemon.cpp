@@ -1,4 +1,5 @@
 #include "Daemon.h"
+#include "SettingsKeys.h"
 
 #include "AtomicFile.h"
 #include "DaemonLog.h"
@@ -32,8 +33,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char *kIpForward = "/proc/sys/net/ipv4/ip_forward";
-constexpr const char *kSecretService = "com.apple.net.racoon";
-constexpr const char *kSecretAccount = "com.apple.ppp.l2tp";
+constexpr const char *kSecretService = vpn::keys::kSecretService;
+constexpr const char *kSecretAccount = vpn::keys::kSecretAccount;
 
 std::string readSharedSecret(const fs::path &keychainPath)
 {
@@ -281,10 +282,11 @@ std::string takenPort(const ServerConfig &server)
         needed.push_back({true, 1723, "PPTP", "pptpd"});
     for (const Port &port : needed) {
         if (port.tcp ? vpn::listensOnTcp(port.number) : vpn::listensOnUdp(port.number)) {
-            return std::string(port.tcp ? "TCP" : "UDP") + " port " +
-                   std::to_string(port.number) + " (" + port.protocol +
+            return std::string(port.tcp ? "TCP" : "UDP") + " port " + std::to_string(port.number) +
+                   " (" + port.protocol +
                    ") is in use by another program; vpnd runs the engines itself (on Debian: "
-                   "systemctl disable --now " + port.service + ")";
+                   "systemctl disable --now " +
+                   port.service + ")";
         }
     }
     return {};

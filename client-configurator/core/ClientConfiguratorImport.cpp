@@ -1,6 +1,7 @@
 // Importing a client configuration from a file, the clipboard or a text: decoded
 // with the configurator ID and shown in the window's fields and lists.
 #include "ClientConfigurator.h"
+#include "SettingsKeys.h"
 
 #include "AtomicFile.h"
 #include "ClientConfiguration.h"
@@ -10,7 +11,7 @@ namespace pellory {
 
 namespace {
 
-constexpr const char *kL2TP = "com.apple.ppp.l2tp";
+constexpr const char *kL2TP = vpn::keys::kL2tpService;
 
 template <class Record, class Values, class Fill>
 void replaceRecords(vpn::ArrayController<Record> &list, const Values &values, Fill fill)

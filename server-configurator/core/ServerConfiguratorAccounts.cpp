@@ -1,5 +1,6 @@
 // The account list: adding, removing and creating accounts in batches.
 #include "ServerConfigurator.h"
+#include "SettingsKeys.h"
 
 #include "AccountText.h"
 
@@ -68,8 +69,8 @@ vpn::PlistValue ServerConfigurator::userArrayControllerToArray() const
     for (const auto &record : controls.usersTableController.arrangedObjects()) {
         if (record->user().empty() || record->password().empty())
             continue;
-        accounts.emplace_back(vpn::PlistValue::Dictionary{{"User", record->user()},
-                                                          {"Password", record->password()}});
+        accounts.emplace_back(vpn::PlistValue::Dictionary{
+            {vpn::keys::kUser, record->user()}, {vpn::keys::kPassword, record->password()}});
     }
     return accounts;
 }
@@ -91,8 +92,8 @@ std::string ServerConfigurator::userArrayToString(const vpn::PlistValue &account
     if (!array)
         return text;
     for (const auto &entry : *array) {
-        const vpn::PlistValue *user = entry.find("User");
-        const vpn::PlistValue *password = entry.find("Password");
+        const vpn::PlistValue *user = entry.find(vpn::keys::kUser);
+        const vpn::PlistValue *password = entry.find(vpn::keys::kPassword);
         const std::string *userText = user ? user->asString() : nullptr;
         const std::string *passwordText = password ? password->asString() : nullptr;
         if (userText && passwordText && !userText->empty() && !passwordText->empty())

@@ -1,6 +1,7 @@
 // Client configuration files: the installed configuration, archived, encrypted with
 // the configurator ID and written as marked hex text; and their import.
 #include "ServerConfigurator.h"
+#include "SettingsKeys.h"
 
 #include "Utf8.h"
 
@@ -99,10 +100,10 @@ PlistValue ServerConfigurator::clientConfigurationRoot(const PlistValue &account
                                                        const PlistValue &settings) const
 {
     return PlistValue::Dictionary{
-        {"usersArray", accounts},
-        {"settingDic", settings},
-        {"sharedSecret", sharedSecretValue()},
-        {"ipPublicAddress", ipPublicAddress()},
+        {vpn::keys::kUsersArray, accounts},
+        {vpn::keys::kSettingDic, settings},
+        {vpn::keys::kSharedSecret, sharedSecretValue()},
+        {vpn::keys::kIpPublicAddress, ipPublicAddress()},
     };
 }
 
@@ -218,7 +219,7 @@ void ServerConfigurator::saveConfigFileForEachUser(Sender)
             if (m_services.progress && done % 250 == 0)
                 m_services.progress(done, accounts.size());
             ++done;
-            const PlistValue *user = account.find("User");
+            const PlistValue *user = account.find(vpn::keys::kUser);
             const std::string name = user && user->asString() ? *user->asString() : std::string();
             const auto text =
                 clientConfigurationText(PlistValue::Array{account}, installed->settings);
@@ -275,8 +276,8 @@ void ServerConfigurator::sendConfigFileForSelectedUser(Sender)
 
 std::string ServerConfigurator::importedSettingsProblem(const PlistValue &settings)
 {
-    static const std::set<std::string, std::less<>> kServices{"com.apple.ppp.l2tp",
-                                                              "com.apple.ppp.pptp"};
+    static const std::set<std::string, std::less<>> kServices{vpn::keys::kL2tpService,
+                                                              vpn::keys::kPptpService};
     // A client file may come from anyone: its texts reach the server's files and,
     // through the daemon, its log, which the agent trusts.
     std::string problem;
@@ -303,7 +304,7 @@ std::string ServerConfigurator::importedSettingsProblem(const PlistValue &settin
     walk(settings);
     if (!problem.empty())
         return problem;
-    if (const PlistValue *active = settings.find("ActiveServers")) {
+    if (const PlistValue *active = settings.find(vpn::keys::kActiveServers)) {
         if (!active->asArray())
             return "The list of active services is not a list.";
         for (const auto &name : *active->asArray()) {
@@ -311,7 +312,7 @@ std::string ServerConfigurator::importedSettingsProblem(const PlistValue &settin
                 return "The settings name an active service this server does not offer.";
         }
     }
-    if (const PlistValue *servers = settings.find("Servers")) {
+    if (const PlistValue *servers = settings.find(vpn::keys::kServers)) {
         if (!servers->asDictionary())
             return "The settings' services are not a dictionary.";
         for (const auto &[name, service] : *servers->asDictionary()) {
@@ -334,17 +335,20 @@ void ServerConfigurator::loadFromFile(Sender)
     std::optional<PlistValue> configuration;
     if (const auto text = vpn::readRegularFile(*chosen, vpn::ClientConfigurationText::kMaxTextSize))
         configuration = vpn::ClientConfigurationText::decode(*text, stringValueID());
-    const PlistValue *accounts = configuration ? configuration->find("usersArray") : nullptr;
-    const PlistValue *settings = configuration ? configuration->find("settingDic") : nullptr;
-    const PlistValue *secret = configuration ? configuration->find("sharedSecret") : nullptr;
+    const PlistValue *accounts =
+        configuration ? configuration->find(vpn::keys::kUsersArray) : nullptr;
+    const PlistValue *settings =
+        configuration ? configuration->find(vpn::keys::kSettingDic) : nullptr;
+    const PlistValue *secret =
+        configuration ? configuration->find(vpn::keys::kSharedSecret) : nullptr;
     if (!configuration || !configuration->isDictionary() || !accounts || !accounts->isArray() ||
         !settings || !settings->isDictionary() || !secret || !secret->isString()) {
         alertError(kWrongID);
         return;
     }
     for (const auto &account : *accounts->asArray()) {
-        const PlistValue *user = account.find("User");
-        const PlistValue *password = account.find("Password");
+        const PlistValue *user = account.find(vpn::keys::kUser);
+        const PlistValue *password = account.find(vpn::keys::kPassword);
         if (user && password && user->asString() && password->asString()) {
             if (auto problem = accountProblem(*user->asString(), *password->asString());
                 !problem.empty()) {

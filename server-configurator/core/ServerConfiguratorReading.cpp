@@ -120,9 +120,11 @@ void ServerConfigurator::readParamSys()
         std::vector<std::shared_ptr<vpn::Users>> records;
         records.reserve(accounts->asArray()->size());
         for (const auto &entry : *accounts->asArray()) {
-            const std::string *user = entry.find("User") ? entry.find("User")->asString() : nullptr;
-            const std::string *password =
-                entry.find("Password") ? entry.find("Password")->asString() : nullptr;
+            const std::string *user =
+                entry.find(vpn::keys::kUser) ? entry.find(vpn::keys::kUser)->asString() : nullptr;
+            const std::string *password = entry.find(vpn::keys::kPassword)
+                                              ? entry.find(vpn::keys::kPassword)->asString()
+                                              : nullptr;
             records.push_back(std::make_shared<vpn::Users>(user ? *user : std::string(),
                                                            password ? *password : std::string()));
         }

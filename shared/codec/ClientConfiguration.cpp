@@ -1,4 +1,5 @@
 #include "ClientConfiguration.h"
+#include "SettingsKeys.h"
 
 #include "ClientConfigurationText.h"
 
@@ -78,28 +79,28 @@ std::optional<ClientConfiguration> ClientConfiguration::fromRoot(const PlistValu
         return std::nullopt;
     Reader read;
     ClientConfiguration c;
-    c.sharedSecret = read.string(&root, "sharedSecret");
-    c.ipPublicAddress = read.string(&root, "ipPublicAddress");
+    c.sharedSecret = read.string(&root, vpn::keys::kSharedSecret);
+    c.ipPublicAddress = read.string(&root, vpn::keys::kIpPublicAddress);
 
-    const PlistValue *settings = read.dictionary(&root, "settingDic");
-    c.activeServers = read.strings(settings, "ActiveServers");
-    const PlistValue *servers = read.dictionary(settings, "Servers");
-    const PlistValue *l2tp = read.dictionary(servers, "com.apple.ppp.l2tp");
-    const PlistValue *pptp = read.dictionary(servers, "com.apple.ppp.pptp");
-    const PlistValue *ppp = read.dictionary(pptp, "PPP");
-    c.mppeKeySize128 = isNumberOne(ppp ? ppp->find("MPPEKeySize128") : nullptr);
-    const PlistValue *dns = read.dictionary(l2tp, "DNS");
-    c.dnsServers = read.strings(dns, "OfferedServerAddresses");
-    c.searchDomains = read.strings(dns, "OfferedSearchDomains");
+    const PlistValue *settings = read.dictionary(&root, vpn::keys::kSettingDic);
+    c.activeServers = read.strings(settings, vpn::keys::kActiveServers);
+    const PlistValue *servers = read.dictionary(settings, vpn::keys::kServers);
+    const PlistValue *l2tp = read.dictionary(servers, vpn::keys::kL2tpService);
+    const PlistValue *pptp = read.dictionary(servers, vpn::keys::kPptpService);
+    const PlistValue *ppp = read.dictionary(pptp, vpn::keys::kPPP);
+    c.mppeKeySize128 = isNumberOne(ppp ? ppp->find(vpn::keys::kMPPEKeySize128) : nullptr);
+    const PlistValue *dns = read.dictionary(l2tp, vpn::keys::kDNS);
+    c.dnsServers = read.strings(dns, vpn::keys::kOfferedServerAddresses);
+    c.searchDomains = read.strings(dns, vpn::keys::kOfferedSearchDomains);
 
-    if (const PlistValue *users = root.find("usersArray")) {
+    if (const PlistValue *users = root.find(vpn::keys::kUsersArray)) {
         if (!users->isArray())
             return std::nullopt;
         for (const auto &account : *users->asArray()) {
             if (!account.isDictionary())
                 return std::nullopt;
-            c.accounts.push_back(
-                {read.string(&account, "User"), read.string(&account, "Password")});
+            c.accounts.push_back({read.string(&account, vpn::keys::kUser),
+                                  read.string(&account, vpn::keys::kPassword)});
         }
     }
     if (!read.ok)

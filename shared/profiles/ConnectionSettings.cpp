@@ -1,4 +1,5 @@
 #include "ConnectionSettings.h"
+#include "SettingsKeys.h"
 
 #include "NameBasedUuid.h"
 
@@ -8,8 +9,8 @@ namespace vpn {
 
 namespace {
 
-constexpr const char *kL2TP = "com.apple.ppp.l2tp";
-constexpr const char *kPPTP = "com.apple.ppp.pptp";
+constexpr const char *kL2TP = vpn::keys::kL2tpService;
+constexpr const char *kPPTP = vpn::keys::kPptpService;
 
 bool runs(const ClientConfiguration &configuration, const char *service)
 {

@@ -1,4 +1,5 @@
 #include "AccountsFile.h"
+#include "SettingsKeys.h"
 
 namespace vpn::vpnd {
 
@@ -11,8 +12,8 @@ Checked<AccountsFile> AccountsFile::fromPlist(const PlistValue &root)
     AccountsFile result;
     for (std::size_t i = 0; i < accounts->size(); ++i) {
         const PlistValue &account = (*accounts)[i];
-        const PlistValue *user = account.find("User");
-        const PlistValue *password = account.find("Password");
+        const PlistValue *user = account.find(vpn::keys::kUser);
+        const PlistValue *password = account.find(vpn::keys::kPassword);
         if (!user || !user->isString() || !password || !password->isString())
             return Result::failure("account " + std::to_string(i + 1) +
                                    " of the accounts file lacks a \"User\" or \"Password\" text");

@@ -1,4 +1,6 @@
 #include "ServerConfig.h"
+#include "SettingsKeys.h"
+#include "VpnProtocols.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,12 +20,25 @@ std::string upper(std::string_view text)
 // The kind of service: the interface's SubType, or else the last part of its name.
 std::string serviceLabel(const std::string &id, const PlistValue &entry)
 {
-    if (const PlistValue *subType = entry.at({"Interface", "SubType"})) {
+    if (const PlistValue *subType = entry.at({vpn::keys::kInterface, vpn::keys::kSubType})) {
         if (const std::string *text = subType->asString())
             return upper(*text);
     }
     const std::size_t dot = id.rfind('.');
     return upper(dot == std::string::npos ? id : id.substr(dot + 1));
+}
+
+/// "neither L2TP nor PPTP", or "none of A, B, C": the protocols this server runs.
+std::string protocolsNamed()
+{
+    const auto protocols = vpnProtocols();
+    if (protocols.size() == 2)
+        return "neither " + std::string(protocols[0]->label()) + " nor " +
+               std::string(protocols[1]->label());
+    std::string names;
+    for (const VpnProtocol *protocol : protocols)
+        names += (names.empty() ? "" : ", ") + std::string(protocol->label());
+    return "none of " + names;
 }
 
 Checked<ServiceConfig> readService(const std::string &id, const PlistValue &entry)
@@ -35,10 +50,10 @@ Checked<ServiceConfig> readService(const std::string &id, const PlistValue &entr
     ServiceConfig service;
     service.id = id;
     service.label = serviceLabel(id, entry);
-    if (service.label != "L2TP" && service.label != "PPTP")
-        return Result::failure("service '" + id + "' is neither L2TP nor PPTP");
+    if (!vpnProtocolForLabel(service.label))
+        return Result::failure("service '" + id + "' is " + protocolsNamed());
 
-    const PlistValue *rangesValue = entry.at({"IPv4", "DestAddressRanges"});
+    const PlistValue *rangesValue = entry.at({vpn::keys::kIPv4, vpn::keys::kDestAddressRanges});
     const PlistValue::Array *ranges = rangesValue ? rangesValue->asArray() : nullptr;
     if (!ranges || ranges->size() < 2 || ranges->size() % 2 != 0)
         return Result::failure("service '" + id +
@@ -59,7 +74,7 @@ Checked<ServiceConfig> readService(const std::string &id, const PlistValue &entr
         service.ranges.emplace_back(*first, *last);
     }
 
-    if (const PlistValue *maximum = entry.at({"Server", "MaximumSessions"})) {
+    if (const PlistValue *maximum = entry.at({vpn::keys::kServer, vpn::keys::kMaximumSessions})) {
         const auto count = maximum->asInteger();
         if (!count || *count < 1)
             return Result::failure("service '" + id +
@@ -67,7 +82,8 @@ Checked<ServiceConfig> readService(const std::string &id, const PlistValue &entr
         service.maximumSessions = *count;
     }
 
-    if (const PlistValue *servers = entry.at({"DNS", "OfferedServerAddresses"})) {
+    if (const PlistValue *servers =
+            entry.at({vpn::keys::kDNS, vpn::keys::kOfferedServerAddresses})) {
         const PlistValue::Array *list = servers->asArray();
         if (!list)
             return Result::failure("service '" + id + "' has DNS servers that are not a list");
@@ -80,7 +96,7 @@ Checked<ServiceConfig> readService(const std::string &id, const PlistValue &entr
             service.dnsServers.push_back(*address);
         }
     }
-    if (const PlistValue *domains = entry.at({"DNS", "OfferedSearchDomains"})) {
+    if (const PlistValue *domains = entry.at({vpn::keys::kDNS, vpn::keys::kOfferedSearchDomains})) {
         if (const PlistValue::Array *list = domains->asArray()) {
             for (const PlistValue &item : *list) {
                 if (const std::string *text = item.asString())
@@ -88,7 +104,7 @@ Checked<ServiceConfig> readService(const std::string &id, const PlistValue &entr
             }
         }
     }
-    if (const PlistValue *keySize = entry.at({"PPP", "MPPEKeySize128"}))
+    if (const PlistValue *keySize = entry.at({vpn::keys::kPPP, vpn::keys::kMPPEKeySize128}))
         service.mppe128 = keySize->asInteger() == std::optional<std::int64_t>(1);
     return service;
 }
@@ -100,10 +116,10 @@ Checked<ServerConfig> ServerConfig::fromPlist(const PlistValue &root)
     using Result = Checked<ServerConfig>;
     if (!root.isDictionary())
         return Result::failure("the remote-access settings are not a dictionary");
-    const PlistValue *servers = root.find("Servers");
+    const PlistValue *servers = root.find(vpn::keys::kServers);
     if (!servers || !servers->isDictionary())
         return Result::failure("the remote-access settings have no \"Servers\" dictionary");
-    const PlistValue *activeValue = root.find("ActiveServers");
+    const PlistValue *activeValue = root.find(vpn::keys::kActiveServers);
     const PlistValue::Array *active = activeValue ? activeValue->asArray() : nullptr;
     if (!active)
         return Result::failure("the remote-access settings have no \"ActiveServers\" list");

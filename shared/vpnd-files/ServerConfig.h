@@ -14,7 +14,7 @@ namespace vpn::vpnd {
 struct ServiceConfig
 {
     std::string id;    ///< e.g. "com.apple.ppp.l2tp"
-    std::string label; ///< "L2TP" or "PPTP", as the established-connection line names it
+    std::string label; ///< its protocol's label, as the established-connection line names it
     /// Address pool: pairs of first and last address, as DestAddressRanges lists them.
     std::vector<std::pair<Ipv4Address, Ipv4Address>> ranges;
     /// Server / MaximumSessions; 0 when not given (the pool is then the only limit).

@@ -4,7 +4,11 @@
 //   and with ACCOUNTS (default 10,000): reading the installed files and filling
 //   the account table;
 // - one status tick (the daemon check through the process list);
-// - the export of one client file per account for ACCOUNTS accounts.
+// - the export of one client file per account for ACCOUNTS accounts;
+// - a save (the core's saveParam) on a sandbox server with 10 and with ACCOUNTS
+//   accounts, through the sandbox privilege executor and the privileged helper
+//   built beside the program: the median of several saves, its wall time and the
+//   CPU time of the configurator and of the helper runs it waited for.
 // Run on the release build; numbers go to standard output.
 #include "Panels.h"
 #include "PrivilegedExecutorSandbox.h"
@@ -16,11 +20,15 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -124,6 +132,84 @@ double cpuSeconds()
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+/// CPU time of the finished children this process waited for (the helper and what it ran).
+double childCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct SaveCost
+{
+    double wallSeconds = 0;      ///< median wall time of one save
+    double ownCpuSeconds = 0;    ///< median CPU time of the configurator itself in one save
+    double helperCpuSeconds = 0; ///< median CPU time of the helper runs of one save
+    int failed = 0;              ///< saves that did not install the files
+};
+
+/// Saves the window's settings `repetitions` times on the sandbox server at `root`:
+/// L2TP on with a pool and a shared secret, the accounts the server was made with.
+SaveCost saveCost(const fs::path &root, int repetitions)
+{
+    tarnwick::ConfiguratorServices services;
+    services.paths = vpn::SystemPaths(root.string());
+    services.workingDir = (root / "work").string();
+    vpn::PrivilegedExecutorSandbox privileges;
+    vpn::MemoryUserDefaults defaults;
+    services.privileges = &privileges;
+    services.defaults = &defaults;
+    tarnwick::ServerConfigurator main(services);
+    main.start();
+    auto &o = main.controls;
+    o.Enable_L2TP.setState(1);
+    o.Start_ip_L2TP.setStringValue("10.8.0.10");
+    o.End_ip_L2TP.setStringValue("10.8.0.60");
+    main.setSharedSecretValue("benchmark secret");
+
+    SaveCost cost;
+    std::vector<double> wall, cpu, helperCpu;
+    for (int i = 0; i < repetitions; ++i) {
+        const double cpuBefore = cpuSeconds();
+        const double helperBefore = childCpuSeconds();
+        const auto start = Clock::now();
+        const bool saved = main.saveParam();
+        wall.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        cpu.push_back(cpuSeconds() - cpuBefore);
+        helperCpu.push_back(childCpuSeconds() - helperBefore);
+        cost.failed += saved ? 0 : 1;
+    }
+    // What the helper installed: every account of the window.
+    std::ifstream installed(services.paths.map(tarnwick::ServerConfigurator::kUsersFile));
+    const std::string text{std::istreambuf_iterator<char>(installed),
+                           std::istreambuf_iterator<char>()};
+    size_t users = 0;
+    for (size_t at = text.find("<key>User</key>"); at != std::string::npos;
+         at = text.find("<key>User</key>", at + 1))
+        ++users;
+    std::printf("(%zu accounts installed)\n", users);
+    cost.wallSeconds = median(wall);
+    cost.ownCpuSeconds = median(cpu);
+    cost.helperCpuSeconds = median(helperCpu);
+    return cost;
+}
+
+void reportSave(int accounts, const SaveCost &cost, int repetitions)
+{
+    std::printf("save with %d accounts:   %8.3f s  (median of %d saves; CPU: %.4f s the "
+                "configurator's, %.4f s the helper's)%s\n",
+                accounts, cost.wallSeconds, repetitions, cost.ownCpuSeconds, cost.helperCpuSeconds,
+                cost.failed ? "  SOME SAVES FAILED" : "");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -155,6 +241,10 @@ int main(int argc, char *argv[])
     std::printf("export for each of %d users: %8.3f s\n", many, exportSeconds(work / "many", true));
     std::printf("export for all %d users:     %8.3f s\n", many,
                 exportSeconds(work / "many", false));
+
+    constexpr int saves = 5;
+    reportSave(10, saveCost(work / "few", saves), saves);
+    reportSave(many, saveCost(work / "many", saves), saves);
     fs::remove_all(work);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "FolderHandle.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -31,30 +33,14 @@ bool writeFileAtomically(const std::string &path, std::string_view bytes, mode_t
                          Durability durability)
 {
     const auto slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string folder = slash == std::string::npos ? std::string()
+                               : slash == 0               ? std::string("/")
+                                                          : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temporary = folder + "." + name + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, mode) == 0;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<size_t>(n);
-    }
-    ok = ok && (durability == Durability::Deferred || ::fsync(fd) == 0);
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    const auto handle = FolderHandle::open(folder);
+    return handle &&
+           handle->writeFile(name, bytes, mode, FolderHandle::kKeepOwner, FolderHandle::kKeepGroup,
+                             nullptr, durability == Durability::EachFile);
 }
 
 bool createFolders(const std::string &path, mode_t mode)

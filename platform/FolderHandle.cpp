@@ -38,13 +38,17 @@ int openFolderAt(int parent, const std::string &name)
     return ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+/// ".NAME." and six letters or digits, as mkstemp names them: a reader that clears
+/// what killed writers left knows them by this shape.
 std::string temporaryName(const std::string &name)
 {
-    static std::random_device device;
-    static std::mt19937_64 generator(device());
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(generator()));
-    return "." + name + "." + suffix;
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 generator(std::random_device{}());
+    std::string temporary = "." + name + ".";
+    for (int i = 0; i < 6; ++i)
+        temporary += kLetters[generator() % (sizeof kLetters - 1)];
+    return temporary;
 }
 
 } // namespace
@@ -115,6 +119,17 @@ std::optional<FolderHandle> FolderHandle::openTrusted(const std::string &path,
             return std::nullopt;
         folder = std::move(*next);
     }
+}
+
+std::optional<FolderHandle> FolderHandle::open(const std::string &path, std::string *why)
+{
+    const std::string folder = path.empty() ? "." : path;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        say(why, folder + " cannot be opened: " + std::strerror(errno));
+        return std::nullopt;
+    }
+    return FolderHandle(fd, folder);
 }
 
 std::optional<FolderHandle> FolderHandle::openFolder(const std::string &name,
@@ -193,7 +208,7 @@ std::optional<std::string> FolderHandle::readFile(const std::string &name, std::
 }
 
 bool FolderHandle::writeFile(const std::string &name, std::string_view bytes, mode_t mode,
-                             uid_t owner, gid_t group, std::string *why) const
+                             uid_t owner, gid_t group, std::string *why, bool flush) const
 {
     const std::string path = joined(m_path, name);
     if (!isPlainFileName(name)) {
@@ -202,7 +217,7 @@ bool FolderHandle::writeFile(const std::string &name, std::string_view bytes, mo
     }
     std::string temporary;
     int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
         temporary = temporaryName(name);
         fd = ::openat(m_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       0600);
@@ -234,7 +249,7 @@ bool FolderHandle::writeFile(const std::string &name, std::string_view bytes, mo
         say(why, path + " cannot be given its mode: " + std::strerror(errno));
         ok = false;
     }
-    if (ok && ::fsync(fd) != 0) {
+    if (ok && flush && ::fsync(fd) != 0) {
         say(why, path + " cannot be written to disk: " + std::strerror(errno));
         ok = false;
     }

@@ -39,6 +39,10 @@ public:
                                                    std::optional<mode_t> createMode,
                                                    std::string *why = nullptr);
 
+    /// Opens the folder at `path` as it stands (the account's own paths, which may
+    /// pass through links); "" or a name without a folder means the current folder.
+    static std::optional<FolderHandle> open(const std::string &path, std::string *why = nullptr);
+
     /// Opens the folder `name` inside this one without following a link, making it
     /// with exactly `createMode` when it is missing and a mode is given. No check of
     /// its owner or mode: the caller decides what it trusts.
@@ -52,12 +56,14 @@ public:
     std::optional<std::string> readFile(const std::string &name, std::size_t maxSize,
                                         bool *missing = nullptr, std::string *why = nullptr) const;
 
-    /// Replaces the file `name` with `bytes`: a new file made in this folder, given
-    /// its owner, group and mode on its descriptor, flushed to disk, then renamed
-    /// over the old name. Readers see the old file or the new one, never a part.
+    /// Replaces the file `name` with `bytes`: a new file ".NAME.XXXXXX" made in this
+    /// folder, given its owner, group and mode on its descriptor, flushed to disk
+    /// (unless `flush` is false: the caller flushes many at once), then renamed over
+    /// the old name. Readers see the old file or the new one, never a part. This is
+    /// the suite's one way of replacing a file.
     bool writeFile(const std::string &name, std::string_view bytes, mode_t mode,
-                   uid_t owner = kKeepOwner, gid_t group = kKeepGroup,
-                   std::string *why = nullptr) const;
+                   uid_t owner = kKeepOwner, gid_t group = kKeepGroup, std::string *why = nullptr,
+                   bool flush = true) const;
 
     /// Removes the file `name` (not a folder); true when it is gone.
     bool removeFile(const std::string &name) const;

@@ -1,6 +1,7 @@
 // The machine's public and local addresses, and the one-step autoconfiguration
 // of an L2TP server from what the network tells about this machine.
 #include "ServerConfigurator.h"
+#include "VpnProtocols.h"
 
 #include "NetworkLookups.h"
 #include "PasswordGenerator.h"
@@ -209,11 +210,14 @@ void ServerConfigurator::finishAutoConfig(std::int32_t connection,
         return;
 
     showPublicAddress(publicAddress);
+    // Every port some protocol of the server needs.
+    std::string ports;
+    for (const int port : vpn::forwardedPortNumbers())
+        ports += (ports.empty() ? "" : ", ") + std::to_string(port);
     if (ipLocalAddress() != ipPublicAddress())
-        alertSuccess(kSuccess +
-                     std::string("\n\nPlease check that your router forwards ports 500, "
-                                 "1701, 1723, 4500 from Public IP ") +
-                     ipPublicAddress() + " to Local IP " + ipLocalAddress());
+        alertSuccess(kSuccess + std::string("\n\nPlease check that your router forwards ports ") +
+                     ports + " from Public IP " + ipPublicAddress() + " to Local IP " +
+                     ipLocalAddress());
     else
         alertSuccess(kSuccess);
 }

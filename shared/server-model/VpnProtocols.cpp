@@ -41,6 +41,18 @@ const VpnProtocol *vpnProtocolForService(std::string_view serviceKey)
     return nullptr;
 }
 
+std::vector<int> forwardedPortNumbers()
+{
+    std::vector<int> numbers;
+    for (const VpnProtocol *protocol : kProtocols) {
+        for (const ForwardedPort &port : protocol->forwardedPorts())
+            numbers.push_back(port.number);
+    }
+    std::ranges::sort(numbers);
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
 const VpnProtocol *vpnProtocolForLabel(std::string_view label)
 {
     for (const VpnProtocol *protocol : kProtocols) {

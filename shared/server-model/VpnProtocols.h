@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace vpn {
 
@@ -13,6 +14,9 @@ std::span<const VpnProtocol *const> vpnProtocols();
 
 /// The protocol of a service key ("com.apple.ppp.l2tp"), or nullptr.
 const VpnProtocol *vpnProtocolForService(std::string_view serviceKey);
+
+/// Every port some protocol needs forwarded, ascending, each once.
+std::vector<int> forwardedPortNumbers();
 
 /// The protocol of a label ("L2TP", any case), or nullptr.
 const VpnProtocol *vpnProtocolForLabel(std::string_view label);

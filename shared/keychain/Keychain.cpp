@@ -1,17 +1,19 @@
 #include "Keychain.h"
 
+#include "AtomicFile.h"
+
 #include "KeychainFileFormat.h"
 #include "KeychainStatus.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -69,20 +71,6 @@ int readKeychainBytes(const std::string &path, std::string &bytes)
     return status;
 }
 
-bool writeAll(int fd, const std::string &bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
-
 void splitPath(const std::string &path, std::string &folder, std::string &name)
 {
     const auto slash = path.rfind('/');
@@ -102,7 +90,9 @@ int checkUpdatablePath(const std::string &path)
     std::string folder;
     std::string name;
     splitPath(path, folder, name);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return kKeychainNoSuchFolder;
     if (::lstat(path.c_str(), &info) == 0) {
@@ -131,7 +121,8 @@ void removeAbandonedCopies(const std::string &path)
         return;
     while (const dirent *entry = ::readdir(dir)) {
         const std::string candidate = entry->d_name;
-        if (candidate.size() == prefix.size() + 6 && candidate.compare(0, prefix.size(), prefix) == 0)
+        if (candidate.size() == prefix.size() + 6 &&
+            candidate.compare(0, prefix.size(), prefix) == 0)
             ::unlinkat(::dirfd(dir), candidate.c_str(), 0);
     }
     ::closedir(dir);
@@ -325,23 +316,13 @@ int Keychain::save()
     if (!isWritable())
         return kKeychainReadOnly;
 
+    if (!writeFileAtomically(m_path, encodeKeychainFile(items()), 0600))
+        return kKeychainWriteFailed;
+
+    // Make the rename itself durable; the new content is already complete either way.
     std::string folder;
     std::string name;
     splitPath(m_path, folder, name);
-    std::string temporary = folder + "/." + name + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return kKeychainWriteFailed;
-
-    bool written =
-        ::fchmod(fd, 0600) == 0 && writeAll(fd, encodeKeychainFile(items())) && ::fsync(fd) == 0;
-    written = (::close(fd) == 0) && written;
-    if (!written || std::rename(temporary.c_str(), m_path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return kKeychainWriteFailed;
-    }
-
-    // Make the rename itself durable; the new content is already complete either way.
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0) {
         ::fsync(folderFd);

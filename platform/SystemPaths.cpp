@@ -1,6 +1,7 @@
 #include "SystemPaths.h"
 
 #include "PrivateFolder.h"
+#include "ServerFiles.h"
 #include "ShellQuote.h"
 
 #include <array>
@@ -22,17 +23,17 @@ struct PathEntry
 // The one table of system paths. Left: the name the VPN server and its tools use.
 // Right: where the file lives on Linux. Entries ending in '/' map a whole folder.
 constexpr std::array kPathTable{
-    PathEntry{"/Library/Preferences/SystemConfiguration/com.apple.RemoteAccessServers.plist",
+    PathEntry{kRemoteAccessFile,
               "/etc/vpnd/com.apple.RemoteAccessServers.plist"},
-    PathEntry{"/private/etc/ppp/users.plist", "/etc/ppp/users.plist"},
-    PathEntry{"/private/etc/ppp/chap-secrets", "/etc/ppp/chap-secrets"},
-    PathEntry{"/private/etc/hostconfig", "/etc/vpnd/hostconfig"},
-    PathEntry{"/Library/Keychains/System.keychain", "/etc/vpnd/System.keychain"},
-    PathEntry{"/var/log/ppp/vpnd.log", "/var/log/ppp/vpnd.log"},
-    PathEntry{"/private/var/log/ppp/vpnd.log", "/var/log/ppp/vpnd.log"},
-    PathEntry{"/Users/Shared/.vpn", "/var/lib/vpn-suite/.vpn"},
-    PathEntry{"/Users/Shared/.vpn/.idvpn", "/var/lib/vpn-suite/.vpn/.idvpn"},
-    PathEntry{"/System/Library/CoreServices/SystemVersion.plist", "/etc/vpnd/SystemVersion.plist"},
+    PathEntry{kUsersFile, "/etc/ppp/users.plist"},
+    PathEntry{kChapSecretsFile, "/etc/ppp/chap-secrets"},
+    PathEntry{kHostconfigFile, "/etc/vpnd/hostconfig"},
+    PathEntry{kSystemKeychainFile, "/etc/vpnd/System.keychain"},
+    PathEntry{kServerLogFile, "/var/log/ppp/vpnd.log"},
+    PathEntry{kServerLogFileAlias, "/var/log/ppp/vpnd.log"},
+    PathEntry{kSharedFolder, "/var/lib/vpn-suite/.vpn"},
+    PathEntry{kIdFile, "/var/lib/vpn-suite/.vpn/.idvpn"},
+    PathEntry{kSystemVersionFile, "/etc/vpnd/SystemVersion.plist"},
     // Programs the configurator starts by absolute path.
     PathEntry{"/usr/sbin/chown", "/bin/chown"},
     PathEntry{"/bin/chmod", "/bin/chmod"},

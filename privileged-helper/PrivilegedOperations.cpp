@@ -29,7 +29,7 @@ namespace {
 
 constexpr std::size_t kMaxServerFile = 64 * 1024 * 1024;
 constexpr const char *kKeychainService = vpn::keys::kSecretService;
-constexpr const char *kSystemKeychain = "/Library/Keychains/System.keychain";
+constexpr const char *kSystemKeychain = vpn::kSystemKeychainFile;
 
 /// Installed places of the suite's programs; a build tree keeps them beside this one.
 #ifndef SUITE_INSTALLED_DAEMON

@@ -10,6 +10,7 @@
 //
 // Usage: brisken-benchmark [menu|tick|all] [--log-mb N] [--work DIR]
 #include "ActiveRoutes.h"
+#include "ServerFiles.h"
 #include "ConnectionLineText.h"
 #include "DisplayText.h"
 #include "NaiveConnectionLog.h"
@@ -213,13 +214,13 @@ int benchmarkTick(const fs::path &work, const fs::path &fixtures)
         secrets += "\"" + user + "\" * \"pw-" + user + "\" * \n";
     }
     const fs::path settingsPath =
-        paths.map("/Library/Preferences/SystemConfiguration/com.apple.RemoteAccessServers.plist");
+        paths.map(vpn::kRemoteAccessFile);
     fs::create_directories(fs::path(settingsPath).parent_path());
-    fs::create_directories(fs::path(paths.map("/private/etc/ppp/users.plist")).parent_path());
+    fs::create_directories(fs::path(paths.map(vpn::kUsersFile)).parent_path());
     vpn::PropertyList::writeFile(settingsPath, *settings, vpn::PropertyList::Format::Xml);
-    vpn::PropertyList::writeFile(paths.map("/private/etc/ppp/users.plist"), accounts,
+    vpn::PropertyList::writeFile(paths.map(vpn::kUsersFile), accounts,
                                  vpn::PropertyList::Format::Xml);
-    std::ofstream(paths.map("/private/etc/ppp/chap-secrets")) << secrets;
+    std::ofstream(paths.map(vpn::kChapSecretsFile)) << secrets;
 
     const std::string simulator = vpn::SystemPaths::executableDir() + "/vpnd-simulator";
     const std::string rootArg = " --system-root '" + root.string() + "'";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AgentServices.h"
+#include "ServerFiles.h"
 #include "ConnectionLog.h"
 #include "Menu.h"
 #include "StatusItem.h"
@@ -122,7 +123,7 @@ public:
     vpn::MenuItem ipPublic{"Public IP"};
 
     static constexpr const char *kLogFile = "/private/var/log/ppp/vpnd.log";
-    static constexpr const char *kLogToView = "/var/log/ppp/vpnd.log";
+    static constexpr const char *kLogToView = vpn::kServerLogFile;
     /// Colour and font of the count while connections are active.
     static constexpr const char *kActiveTitleColor = "#0f8327";
     static constexpr const char *kActiveTitleFont = "Helvetica";

@@ -1,6 +1,7 @@
 // The configurator ID: the key of every client configuration file, kept between
 // runs in the shared data folder, encrypted with the built-in key.
 #include "ServerConfigurator.h"
+#include "ServerFiles.h"
 
 #include "AesCipher.h"
 #include "AtomicFile.h"
@@ -12,7 +13,7 @@ namespace tarnwick {
 
 namespace {
 
-constexpr const char *kIDFile = "/Users/Shared/.vpn/.idvpn";
+constexpr const char *kIDFile = vpn::kIdFile;
 
 } // namespace
 

@@ -120,7 +120,7 @@ bool ServerConfigurator::checkAuthorization()
 bool ServerConfigurator::checkVersionOs() const
 {
     const std::string path =
-        m_services.paths.map("/System/Library/CoreServices/SystemVersion.plist");
+        m_services.paths.map(vpn::kSystemVersionFile);
     std::error_code error;
     // Linux has no such file; its file dialogs can always preset a name.
     if (!fs::exists(path, error))

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <string>
+#include "ServerFiles.h"
 #include <string_view>
 
 namespace vpn {
 
 /// The System keychain as the VPN server names it.
-inline constexpr std::string_view kSystemKeychainName = "/Library/Keychains/System.keychain";
+inline constexpr std::string_view kSystemKeychainName = kSystemKeychainFile;
 
 /// Where the System keychain lives on this platform, under VPN_SYSTEM_ROOT if that is set.
 std::string systemKeychainPath();

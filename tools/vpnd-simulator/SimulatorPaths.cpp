@@ -1,4 +1,5 @@
 #include "SimulatorPaths.h"
+#include "ServerFiles.h"
 
 namespace vpn::simulator {
 
@@ -6,10 +7,10 @@ SimulatorPaths SimulatorPaths::from(const SystemPaths &system)
 {
     SimulatorPaths paths;
     paths.remoteAccessSettings =
-        system.map("/Library/Preferences/SystemConfiguration/com.apple.RemoteAccessServers.plist");
-    paths.accounts = system.map("/private/etc/ppp/users.plist");
-    paths.chapSecrets = system.map("/private/etc/ppp/chap-secrets");
-    paths.log = system.map("/var/log/ppp/vpnd.log");
+        system.map(vpn::kRemoteAccessFile);
+    paths.accounts = system.map(vpn::kUsersFile);
+    paths.chapSecrets = system.map(vpn::kChapSecretsFile);
+    paths.log = system.map(vpn::kServerLogFile);
     paths.runFolder = system.map("/var/run/vpnd-simulator");
     paths.pidFile = system.map(SystemPaths::kSimulatorPidFile);
     paths.clientTable = system.map("/var/run/vpnd-simulator/clients");

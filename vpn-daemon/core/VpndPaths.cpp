@@ -1,4 +1,5 @@
 #include "VpndPaths.h"
+#include "ServerFiles.h"
 
 #include "KeychainPaths.h"
 #include "VpnEngines.h"
@@ -9,12 +10,12 @@ VpndPaths VpndPaths::from(const SystemPaths &system)
 {
     VpndPaths paths;
     paths.remoteAccessSettings =
-        system.map("/Library/Preferences/SystemConfiguration/com.apple.RemoteAccessServers.plist");
-    paths.accounts = system.map("/private/etc/ppp/users.plist");
-    paths.chapSecrets = system.map("/private/etc/ppp/chap-secrets");
+        system.map(vpn::kRemoteAccessFile);
+    paths.accounts = system.map(vpn::kUsersFile);
+    paths.chapSecrets = system.map(vpn::kChapSecretsFile);
     paths.keychain = system.map(vpn::kSystemKeychainName);
-    paths.log = system.map("/var/log/ppp/vpnd.log");
-    paths.engineLog = system.map("/var/log/ppp/vpnd-engines.log");
+    paths.log = system.map(vpn::kServerLogFile);
+    paths.engineLog = system.map(vpn::kEngineLogFile);
     paths.runtimeFolder = system.map("/var/run/vpnd");
     paths.pidFile = system.map(SystemPaths::kDaemonPidFile);
     paths.ipUpHook = system.map(std::string(vpn::engines::kIpUpFolder) + "/vpnd");

@@ -2,7 +2,6 @@
 
 #include "ProcessRunner.h"
 
-
 namespace vpn {
 
 CommandRoutingTable::CommandRoutingTable(std::vector<std::string> command)

@@ -17,7 +17,8 @@ inline constexpr const char *kEngineLogFile = "/var/log/ppp/vpnd-engines.log";
 /// The keychain that holds the shared secret.
 inline constexpr const char *kSystemKeychainFile = "/Library/Keychains/System.keychain";
 /// The operating system's version, where the platform has such a file.
-inline constexpr const char *kSystemVersionFile = "/System/Library/CoreServices/SystemVersion.plist";
+inline constexpr const char *kSystemVersionFile =
+    "/System/Library/CoreServices/SystemVersion.plist";
 /// The line of the host configuration file that starts the server at boot.
 inline constexpr const char *kStartAtBootSetting = "VPNSERVER=-YES-";
 /// The folder shared by the suite's administrators, and the configurator ID in it.

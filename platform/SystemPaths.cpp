@@ -23,8 +23,7 @@ struct PathEntry
 // The one table of system paths. Left: the name the VPN server and its tools use.
 // Right: where the file lives on Linux. Entries ending in '/' map a whole folder.
 constexpr std::array kPathTable{
-    PathEntry{kRemoteAccessFile,
-              "/etc/vpnd/com.apple.RemoteAccessServers.plist"},
+    PathEntry{kRemoteAccessFile, "/etc/vpnd/com.apple.RemoteAccessServers.plist"},
     PathEntry{kUsersFile, "/etc/ppp/users.plist"},
     PathEntry{kChapSecretsFile, "/etc/ppp/chap-secrets"},
     PathEntry{kHostconfigFile, "/etc/vpnd/hostconfig"},

@@ -65,8 +65,7 @@ pid_t spawn(const std::vector<std::string> &command, const std::filesystem::path
 
 Engine::Engine(std::string name, std::vector<std::string> command,
                std::vector<std::string> environment)
-    : m_name(std::move(name)), m_command(std::move(command)),
-      m_environment(std::move(environment))
+    : m_name(std::move(name)), m_command(std::move(command)), m_environment(std::move(environment))
 {
 }
 

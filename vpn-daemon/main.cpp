@@ -55,9 +55,9 @@ int linkEvent(const vpn::vpnd::VpndPaths &paths, bool up, const std::string &lab
     const std::string client = environment("PPP_REMOTE");
     if (client.empty())
         return 1;
-    const bool written = up ? vpn::vpnd::reportLinkUp(log.value(), label, client,
-                                                      environment("PEERNAME"))
-                            : vpn::vpnd::reportLinkDown(log.value(), client);
+    const bool written =
+        up ? vpn::vpnd::reportLinkUp(log.value(), label, client, environment("PEERNAME"))
+           : vpn::vpnd::reportLinkDown(log.value(), client);
     return written ? 0 : 1;
 }
 

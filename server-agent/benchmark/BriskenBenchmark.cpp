@@ -10,13 +10,13 @@
 //
 // Usage: brisken-benchmark [menu|tick|all] [--log-mb N] [--work DIR]
 #include "ActiveRoutes.h"
-#include "ServerFiles.h"
 #include "ConnectionLineText.h"
 #include "DisplayText.h"
 #include "NaiveConnectionLog.h"
 #include "PlistValue.h"
 #include "PropertyList.h"
 #include "ServerAgent.h"
+#include "ServerFiles.h"
 #include "UserDefaults.h"
 
 #include <algorithm>
@@ -213,8 +213,7 @@ int benchmarkTick(const fs::path &work, const fs::path &fixtures)
         accounts.push_back(vpn::PlistValue::Dictionary{{"User", user}, {"Password", "pw-" + user}});
         secrets += "\"" + user + "\" * \"pw-" + user + "\" * \n";
     }
-    const fs::path settingsPath =
-        paths.map(vpn::kRemoteAccessFile);
+    const fs::path settingsPath = paths.map(vpn::kRemoteAccessFile);
     fs::create_directories(fs::path(settingsPath).parent_path());
     fs::create_directories(fs::path(paths.map(vpn::kUsersFile)).parent_path());
     vpn::PropertyList::writeFile(settingsPath, *settings, vpn::PropertyList::Format::Xml);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "AgentServices.h"
-#include "ServerFiles.h"
 #include "ConnectionLog.h"
 #include "Menu.h"
+#include "ServerFiles.h"
 #include "StatusItem.h"
 
 #include <cstdint>

@@ -119,8 +119,7 @@ bool ServerConfigurator::checkAuthorization()
 
 bool ServerConfigurator::checkVersionOs() const
 {
-    const std::string path =
-        m_services.paths.map(vpn::kSystemVersionFile);
+    const std::string path = m_services.paths.map(vpn::kSystemVersionFile);
     std::error_code error;
     // Linux has no such file; its file dialogs can always preset a name.
     if (!fs::exists(path, error))

@@ -92,7 +92,7 @@ std::optional<KeychainItem> itemOf(const PlistValue &node)
     const PlistValue::Array *readers = readersValue ? readersValue->asArray() : nullptr;
     if (!description || !readers)
         return std::nullopt;
-    KeychainItem item{*itemClass,         std::move(*label), std::move(*service),
+    KeychainItem item{*itemClass,          std::move(*label), std::move(*service),
                       std::move(*account), std::move(*data),  {}};
     item.access.description = std::move(*description);
     item.access.trustedReaders.reserve(readers->size());

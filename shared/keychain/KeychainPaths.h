@@ -1,7 +1,7 @@
 #pragma once
 
-#include <string>
 #include "ServerFiles.h"
+#include <string>
 #include <string_view>
 
 namespace vpn {

@@ -123,8 +123,9 @@ TEST(ListeningSockets, ALocalPortThatIsBoundOrListeningCounts)
     // An IPv6 socket counts too (0x1194 = 4500).
     testsupport::writeFile(
         net.path() / "udp6",
-        header + "   3: 00000000000000000000000000000000:1194 00000000000000000000000000000000:0000 "
-                 "07 00000000:00000000\n");
+        header +
+            "   3: 00000000000000000000000000000000:1194 00000000000000000000000000000000:0000 "
+            "07 00000000:00000000\n");
     testsupport::writeFile(net.path() / "tcp",
                            header + "   0: 00000000:06BB 00000000:0000 0A 00000000:00000000\n"
                                     "   1: 0100007F:D431 0100007F:0016 01 00000000:00000000\n");
@@ -145,8 +146,8 @@ TEST(ListeningSockets, ALocalPortThatIsBoundOrListeningCounts)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.tcp ? "tcp " : "udp ") + std::to_string(c.port));
-        const bool found = c.tcp ? vpn::listensOnTcp(c.port, net.str())
-                                 : vpn::listensOnUdp(c.port, net.str());
+        const bool found =
+            c.tcp ? vpn::listensOnTcp(c.port, net.str()) : vpn::listensOnUdp(c.port, net.str());
         EXPECT_EQ(found, c.listening);
     }
     EXPECT_FALSE(vpn::listensOnUdp(1701, (net.path() / "missing").string()));

@@ -51,9 +51,9 @@ protected:
     {
         if (::geteuid() != 0)
             GTEST_SKIP() << "vpnd's engines need root (network namespaces, charon)";
-        for (const char *program : {vpn::engines::kCharon, vpn::engines::kSwanctl,
-                                    vpn::engines::kXl2tpd, vpn::engines::kPptpd,
-                                    vpn::engines::kPppd, "/usr/sbin/ip"}) {
+        for (const char *program :
+             {vpn::engines::kCharon, vpn::engines::kSwanctl, vpn::engines::kXl2tpd,
+              vpn::engines::kPptpd, vpn::engines::kPppd, "/usr/sbin/ip"}) {
             if (::access(program, X_OK) != 0)
                 GTEST_SKIP() << program << " is missing: run scripts/setup-debian.sh";
         }
@@ -75,9 +75,9 @@ protected:
 
     simtest::RunResult vpnd(std::vector<std::string> args)
     {
-        std::vector<std::string> command{"/usr/sbin/ip", "netns", "exec", m_ns,
-                                         (simtest::binDir() / "vpnd").string(), "--system-root",
-                                         sandbox.root.str()};
+        std::vector<std::string> command{
+            "/usr/sbin/ip",  "netns",           "exec", m_ns, (simtest::binDir() / "vpnd").string(),
+            "--system-root", sandbox.root.str()};
         command.insert(command.end(), args.begin(), args.end());
         return runProgram(command, {}, std::chrono::seconds(60));
     }
@@ -116,15 +116,17 @@ TEST_F(VpndEngines, StartsTheEnginesOfBothServicesAndLeavesNothingAfterStop)
 
     // charon took the connection and the key that swanctl loaded.
     const std::string uri = "unix://" + (paths.runtimeFolder / "charon.vici").string();
-    const auto conns = runProgram(
-        {"/usr/sbin/ip", "netns", "exec", m_ns, vpn::engines::kSwanctl, "--list-conns", "--uri", uri});
+    const auto conns = runProgram({"/usr/sbin/ip", "netns", "exec", m_ns, vpn::engines::kSwanctl,
+                                   "--list-conns", "--uri", uri});
     EXPECT_TRUE(holds(conns.out, "l2tp-psk")) << conns.out << conns.err;
     EXPECT_TRUE(holds(conns.out, "TRANSPORT")) << conns.out;
     EXPECT_TRUE(listensIn(m_ns, "/proc/net/udp", "06A5")) << "xl2tpd on UDP 1701";
     EXPECT_TRUE(listensIn(m_ns, "/proc/net/tcp", "06BB")) << "pptpd on TCP 1723";
 
     // The key and the passwords' files are root's only.
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(paths.runtimeFolder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat((paths.runtimeFolder / "swanctl.conf").c_str(), &info), 0);

@@ -38,7 +38,8 @@ TEST(VpndServiceUnit, SystemdAcceptsItAndItAsksTheConfiguratorsSwitch)
         local.replace(at, installed.size(), built);
     const fs::path file = dir.path() / "vpnd.service";
     testsupport::writeFile(file, local);
-    const auto verified = simtest::runProgram({"/usr/bin/systemd-analyze", "verify", file.string()});
+    const auto verified =
+        simtest::runProgram({"/usr/bin/systemd-analyze", "verify", file.string()});
     EXPECT_EQ(verified.exitCode, 0) << verified.err;
     EXPECT_EQ(verified.err, "") << local;
 }

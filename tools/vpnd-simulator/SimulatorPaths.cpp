@@ -6,8 +6,7 @@ namespace vpn::simulator {
 SimulatorPaths SimulatorPaths::from(const SystemPaths &system)
 {
     SimulatorPaths paths;
-    paths.remoteAccessSettings =
-        system.map(vpn::kRemoteAccessFile);
+    paths.remoteAccessSettings = system.map(vpn::kRemoteAccessFile);
     paths.accounts = system.map(vpn::kUsersFile);
     paths.chapSecrets = system.map(vpn::kChapSecretsFile);
     paths.log = system.map(vpn::kServerLogFile);

@@ -11,11 +11,9 @@ namespace {
 // The engines' files take paths unquoted.
 bool isPlainPath(std::string_view path)
 {
-    return !path.empty() && path.front() == '/' &&
-           std::ranges::none_of(path, [](unsigned char c) {
-               return c <= ' ' || c == '"' || c == '\'' || c == '\\' || c == '#' || c == ';' ||
-                      c == 0x7f;
-           });
+    return !path.empty() && path.front() == '/' && std::ranges::none_of(path, [](unsigned char c) {
+        return c <= ' ' || c == '"' || c == '\'' || c == '\\' || c == '#' || c == ';' || c == 0x7f;
+    });
 }
 
 std::string hex(std::string_view bytes)
@@ -68,18 +66,22 @@ std::string charonSettings(const RenderTarget &target)
            "charon {\n"
            "  plugins {\n"
            "    vici {\n"
-           "      socket = unix://" + target.runtimeFolder + "/" +
-           EngineConfigRenderer::kViciSocket +
+           "      socket = unix://" +
+           target.runtimeFolder + "/" + EngineConfigRenderer::kViciSocket +
            "\n"
            "    }\n"
            "    # The legacy control socket too, else it stays in /run after a stop.\n"
            "    stroke {\n"
-           "      socket = unix://" + target.runtimeFolder + "/charon.ctl\n"
+           "      socket = unix://" +
+           target.runtimeFolder +
+           "/charon.ctl\n"
            "    }\n"
            "  }\n"
            "  filelog {\n"
            "    vpnd {\n"
-           "      path = " + target.runtimeFolder + "/charon.log\n"
+           "      path = " +
+           target.runtimeFolder +
+           "/charon.log\n"
            "      time_format = %b %e %T\n"
            "      default = 1\n"
            "      flush_line = yes\n"
@@ -146,7 +148,8 @@ std::string xl2tpdConf(const ServicePlan &plan, const RenderTarget &target)
             "require authentication = yes\n"
             "name = vpnd\n"
             "length bit = yes\n"
-            "pppoptfile = " + target.runtimeFolder + "/options.xl2tpd\n";
+            "pppoptfile = " +
+            target.runtimeFolder + "/options.xl2tpd\n";
     return text;
 }
 
@@ -166,10 +169,17 @@ std::string pptpdConf(const ServicePlan &plan, const RenderTarget &target)
             remote += (remote.empty() ? "" : ",") + piece;
     }
     return "# The PPTP service; written by vpnd, removed when it stops\n"
-           "option " + target.runtimeFolder + "/options.pptpd\n"
-           "localip " + plan.local.toString() + "\n"
-           "remoteip " + remote + "\n"
-           "connections " + std::to_string(plan.sessions) + "\n";
+           "option " +
+           target.runtimeFolder +
+           "/options.pptpd\n"
+           "localip " +
+           plan.local.toString() +
+           "\n"
+           "remoteip " +
+           remote +
+           "\n"
+           "connections " +
+           std::to_string(plan.sessions) + "\n";
 }
 
 std::string pptpdOptions(const ServicePlan &plan)
@@ -192,17 +202,29 @@ std::string nftables(const std::vector<ServicePlan> &plans)
     const std::string table = EngineConfigRenderer::kNatTable;
     // Deleting first makes loading it again (after a crash) replace, not add.
     return "# Forwarding and NAT for the VPN clients; vpnd removes the table when it stops\n"
-           "table ip " + table + "\n"
-           "delete table ip " + table + "\n"
-           "table ip " + table + " {\n"
+           "table ip " +
+           table +
+           "\n"
+           "delete table ip " +
+           table +
+           "\n"
+           "table ip " +
+           table +
+           " {\n"
            "  chain forward {\n"
            "    type filter hook forward priority filter; policy accept;\n"
-           "    ip saddr { " + pools + " } accept\n"
-           "    ip daddr { " + pools + " } ct state established,related accept\n"
+           "    ip saddr { " +
+           pools +
+           " } accept\n"
+           "    ip daddr { " +
+           pools +
+           " } ct state established,related accept\n"
            "  }\n"
            "  chain postrouting {\n"
            "    type nat hook postrouting priority srcnat; policy accept;\n"
-           "    ip saddr { " + pools + " } oifname != \"ppp*\" masquerade\n"
+           "    ip saddr { " +
+           pools +
+           " } oifname != \"ppp*\" masquerade\n"
            "  }\n"
            "}\n";
 }
@@ -219,7 +241,8 @@ std::string hook(const std::vector<ServicePlan> &plans, const RenderTarget &targ
         text += plan.local.toString() + ") label=" + plan.service->label + " ;;\n";
     text += "*) exit 0 ;;\n"
             "esac\n"
-            "exec " + vpn::shellQuote(target.vpndProgram);
+            "exec " +
+            vpn::shellQuote(target.vpndProgram);
     if (!target.systemRoot.empty())
         text += " --system-root " + vpn::shellQuote(target.systemRoot);
     text += std::string(" ") + event + " \"$label\"\n";

@@ -9,8 +9,7 @@ namespace vpn::vpnd {
 VpndPaths VpndPaths::from(const SystemPaths &system)
 {
     VpndPaths paths;
-    paths.remoteAccessSettings =
-        system.map(vpn::kRemoteAccessFile);
+    paths.remoteAccessSettings = system.map(vpn::kRemoteAccessFile);
     paths.accounts = system.map(vpn::kUsersFile);
     paths.chapSecrets = system.map(vpn::kChapSecretsFile);
     paths.keychain = system.map(vpn::kSystemKeychainName);

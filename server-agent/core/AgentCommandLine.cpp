@@ -102,12 +102,15 @@ int runAgentCommand(ServerAgent &agent, AgentCommand::Kind kind, std::ostream &o
         }
         out << escapedForDisplay(check.address) << "\n";
         if (!check.settingsProblem.empty()) {
-            err << "brisken: the mail settings are wrong: " << check.settingsProblem
+            err << "brisken: the mail settings are wrong: "
+                << vpn::safeForTerminal(check.settingsProblem)
                 << (check.mailed ? "; the notice mail was not sent" : "") << "\n";
             return Failed;
         }
         if (check.mailed && !check.mail.sent) {
-            err << "brisken: the notice mail was not sent: " << check.mail.error << "\n";
+            // The mail server's own words may carry anything.
+            err << "brisken: the notice mail was not sent: "
+                << vpn::safeForTerminal(check.mail.error) << "\n";
             return Failed;
         }
         return Done;

@@ -220,6 +220,22 @@ TEST(NoticeMailTest, MailThatCannotBeSentIsReportedAndTheAddressStoredAllTheSame
     EXPECT_EQ(rig.agent->statusItem.toolTip().find("not sent"), std::string::npos);
 }
 
+// What a mail server answers reaches the terminal escaped: its words cannot clear
+// the screen or retitle the window.
+TEST(NoticeMailTest, TheMailServersWordsArePrintedEscaped)
+{
+    MailRig rig;
+    rig.defaults.setBool("sendEmail", true);
+    rig.defaults.setString("ipPublicAddress", "203.0.113.1");
+    rig.mail.failWith = "550 \x1b]0;owned\x07\x1b[2J rejected";
+    rig.serveAddress("Address: 198.51.100.4<");
+    std::ostringstream out, err;
+    brisken::runAgentCommand(*rig.agent, brisken::AgentCommand::CheckAddress, out, err);
+    EXPECT_EQ(err.str().find('\x1b'), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("550 \\x1b]0;owned\\x07\\x1b[2J rejected"), std::string::npos)
+        << err.str();
+}
+
 TEST(NoticeMailTest, AnUnknownMailSecurityIsAnErrorEverywhereAndChangesNothing)
 {
     // Written by hand into the settings file: it once meant plain SMTP in silence.

@@ -189,8 +189,6 @@ int PrivilegedOperations::installServerFiles(const HelperFields &input, HelperFi
     if (!isPropertyList(accounts->second, true))
         return fail(output, "The server's accounts are not a property list array.");
 
-    const uid_t owner = m_settings.asRoot ? 0 : FolderHandle::kKeepOwner;
-    const gid_t group = m_settings.asRoot ? 0 : FolderHandle::kKeepGroup;
     // The accounts and the CHAP secrets hold every password: root's alone. The
     // settings name no secret.
     const struct
@@ -206,8 +204,8 @@ int PrivilegedOperations::installServerFiles(const HelperFields &input, HelperFi
     for (const auto &file : files) {
         std::string why;
         auto folder = FolderHandle::openTrusted(folderOf(file.path), 0755, &why);
-        if (!folder ||
-            !folder->writeFile(nameOf(file.path), file.bytes, file.mode, owner, group, &why))
+        if (!folder || !folder->writeFile(nameOf(file.path), file.bytes, file.mode, owner(),
+                                          rootGroup(), &why))
             return fail(output, "The server's files could not be installed: " + why + ".");
     }
     return kDone;
@@ -254,19 +252,23 @@ int PrivilegedOperations::storeSecret(const HelperFields &input, HelperFields &o
     return kDone;
 }
 
-int PrivilegedOperations::makeIdFolder(HelperFields &output)
+std::optional<FolderHandle> PrivilegedOperations::idFolder(std::string &why) const
 {
     const std::string shared = m_settings.paths.map(vpn::kSharedFolder);
-    std::string why;
     auto parent = FolderHandle::openTrusted(folderOf(shared), 0755, &why);
     auto folder = parent ? parent->openFolder(nameOf(shared), 0750, &why) : std::nullopt;
     // Whatever made it before (a group every account is in, a looser mode), the
     // folder is root's and readable by the suite's administrators only; set on the
     // descriptor, so no link can turn this onto another file.
-    if (!folder || !folder->setOwnerAndMode(m_settings.asRoot ? 0 : FolderHandle::kKeepOwner,
-                                            m_settings.asRoot ? administratorsGroup()
-                                                              : FolderHandle::kKeepGroup,
-                                            0750, &why))
+    if (!folder || !folder->setOwnerAndMode(owner(), administrators(), 0750, &why))
+        return std::nullopt;
+    return folder;
+}
+
+int PrivilegedOperations::makeIdFolder(HelperFields &output)
+{
+    std::string why;
+    if (!idFolder(why))
         return fail(output, "The folder for the configurator ID could not be made: " + why + ".");
     return kDone;
 }
@@ -276,20 +278,30 @@ int PrivilegedOperations::writeId(const HelperFields &input, HelperFields &outpu
     const auto id = input.find("id");
     if (id == input.end())
         return fail(output, "No configurator ID was given.");
-    if (const int made = makeIdFolder(output); made != kDone)
-        return made;
-    const std::string shared = m_settings.paths.map(vpn::kSharedFolder);
     std::string why;
-    auto parent = FolderHandle::openTrusted(folderOf(shared), std::nullopt, &why);
-    auto folder = parent ? parent->openFolder(nameOf(shared), std::nullopt, &why) : std::nullopt;
+    const auto folder = idFolder(why);
+    if (!folder)
+        return fail(output, "The folder for the configurator ID could not be made: " + why + ".");
     // A new file renamed over the name: a link someone put there is replaced, never
     // followed, and the mode and group go onto the new file's descriptor.
-    if (!folder ||
-        !folder->writeFile(
-            vpn::kIdFileName, id->second, 0640, m_settings.asRoot ? 0 : FolderHandle::kKeepOwner,
-            m_settings.asRoot ? administratorsGroup() : FolderHandle::kKeepGroup, &why))
+    if (!folder->writeFile(vpn::kIdFileName, id->second, 0640, owner(), administrators(), &why))
         return fail(output, "The configurator ID could not be stored: " + why + ".");
     return kDone;
+}
+
+uid_t PrivilegedOperations::owner() const
+{
+    return m_settings.asRoot ? 0 : FolderHandle::kKeepOwner;
+}
+
+gid_t PrivilegedOperations::rootGroup() const
+{
+    return m_settings.asRoot ? 0 : FolderHandle::kKeepGroup;
+}
+
+gid_t PrivilegedOperations::administrators() const
+{
+    return m_settings.asRoot ? administratorsGroup() : FolderHandle::kKeepGroup;
 }
 
 int PrivilegedOperations::setStartAtBoot(const std::string &state, HelperFields &output)
@@ -315,9 +327,7 @@ int PrivilegedOperations::setStartAtBoot(const std::string &state, HelperFields 
     } else {
         return kDone;
     }
-    if (!folder->writeFile(nameOf(path), content, 0644,
-                           m_settings.asRoot ? 0 : FolderHandle::kKeepOwner,
-                           m_settings.asRoot ? 0 : FolderHandle::kKeepGroup, &why))
+    if (!folder->writeFile(nameOf(path), content, 0644, owner(), rootGroup(), &why))
         return fail(output, "The start at boot could not be changed: " + why + ".");
     return kDone;
 }
@@ -363,9 +373,7 @@ int PrivilegedOperations::installConnection(const std::string &name, const Helpe
     std::string why;
     auto folder = FolderHandle::openTrusted(m_settings.keyfileFolder, 0755, &why);
     // NetworkManager ignores a keyfile that anyone but root can read.
-    if (!folder || !folder->writeFile(name, keyfile->second, 0600,
-                                      m_settings.asRoot ? 0 : FolderHandle::kKeepOwner,
-                                      m_settings.asRoot ? 0 : FolderHandle::kKeepGroup, &why))
+    if (!folder || !folder->writeFile(name, keyfile->second, 0600, owner(), rootGroup(), &why))
         return fail(output, "The connection could not be installed: " + why + ".");
     const std::string path = m_settings.keyfileFolder + "/" + name;
     std::string said;

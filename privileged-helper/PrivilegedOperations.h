@@ -1,8 +1,10 @@
 #pragma once
 
+#include "FolderHandle.h"
 #include "HelperFields.h"
 #include "SystemPaths.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,9 @@ private:
     int storeSecret(const vpn::HelperFields &input, vpn::HelperFields &output);
     int makeIdFolder(vpn::HelperFields &output);
     int writeId(const vpn::HelperFields &input, vpn::HelperFields &output);
+    /// The shared folder of the configurator ID, made if missing and given its
+    /// owner, group and mode; nothing, with the reason in `why`, when it cannot be.
+    std::optional<vpn::FolderHandle> idFolder(std::string &why) const;
     int setStartAtBoot(const std::string &state, vpn::HelperFields &output);
     int controlServer(bool start, vpn::HelperFields &output);
     int installConnection(const std::string &name, const vpn::HelperFields &input,
@@ -70,6 +75,12 @@ private:
                         const std::vector<std::string> &arguments, const std::string &input,
                         const std::vector<std::string> &environment, std::string &said,
                         std::string &why) const;
+
+    /// Owners of what the helper writes: root's when it runs as root, otherwise
+    /// (a sandbox) left as the account's own.
+    uid_t owner() const;
+    gid_t rootGroup() const;
+    gid_t administrators() const;
 
     OperationSettings m_settings;
 };

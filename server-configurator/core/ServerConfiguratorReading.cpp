@@ -70,31 +70,23 @@ void ServerConfigurator::readParamSys()
     auto &o = controls;
     if (settings) {
         const vpn::ServerSettings model = vpn::ServerSettings::fromPlist(*settings);
-        const int l2tpBefore = o.Enable_L2TP.state();
-        const int pptpBefore = o.Enable_PPTP.state();
         for (const auto &service : model.services) {
             const ServiceControls boxes = serviceControls(service.protocol->serviceKey());
             if (boxes.first && boxes.last && !service.pools.empty()) {
                 boxes.first->setStringValue(service.pools.front().first);
                 boxes.last->setStringValue(service.pools.front().last);
             }
-            if (boxes.enabled)
-                boxes.enabled->setState(service.active ? vpn::CheckBox::On : vpn::CheckBox::Off);
         }
-        // The two boxes keep the configurator's long-standing reading of an odd list:
+        // The two boxes keep the configurator's long-standing reading of the list:
         // two entries, whatever they are, tick both; one unknown entry means PPTP;
         // three or more leave the boxes as they were.
         const auto &active = model.activeServers;
-        if (active.size() == 2) {
-            o.Enable_L2TP.setState(vpn::CheckBox::On);
-            o.Enable_PPTP.setState(vpn::CheckBox::On);
-        } else if (active.size() == 1) {
-            const bool l2tp = active[0] == vpn::keys::kL2tpService;
+        if (active.size() <= 2) {
+            const bool l2tp =
+                active.size() == 2 || (active.size() == 1 && active[0] == vpn::keys::kL2tpService);
+            const bool pptp = active.size() == 2 || (active.size() == 1 && !l2tp);
             o.Enable_L2TP.setState(l2tp ? vpn::CheckBox::On : vpn::CheckBox::Off);
-            o.Enable_PPTP.setState(l2tp ? vpn::CheckBox::Off : vpn::CheckBox::On);
-        } else if (active.size() > 2) {
-            o.Enable_L2TP.setState(l2tpBefore);
-            o.Enable_PPTP.setState(pptpBefore);
+            o.Enable_PPTP.setState(pptp ? vpn::CheckBox::On : vpn::CheckBox::Off);
         }
 
         const vpn::ServiceSettings *pptp = model.service(vpn::keys::kPptpService);

@@ -7,7 +7,6 @@ import os
 import signal
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import a11y  # noqa: E402
@@ -103,9 +102,13 @@ def main():
         if password_field(app) is not None:
             fail('the read asked for the password again', app)
 
-        # 5. Save for real: the helper installs the files.
+        # 5. Save for real: the helper installs the files. This user cannot read
+        # them, but sees the CHAP secrets file replaced.
+        secrets = '/etc/ppp/chap-secrets'
+        before = os.stat(secrets).st_ino
         a11y.act(wait_button(app, 'Save and install the settings'))
-        time.sleep(1)
+        if not a11y.wait_for(lambda: os.stat(secrets).st_ino != before, 20):
+            fail('the save did not install the files', app)
         if has_text(app, 'could not be') or has_text(app, 'not saved'):
             fail('the save failed', app)
 

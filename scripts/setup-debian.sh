@@ -18,6 +18,9 @@ packages=(
   # charon's OpenSSL plugin brings 3DES and the elliptic-curve groups that older
   # and newer clients ask for
   strongswan-swanctl strongswan-charon libstrongswan-standard-plugins
+  # charon's extra plugins (user-space ESP, EAP, XAuth): vpnd loads only what the
+  # active services need, whatever else is installed
+  libcharon-extra-plugins libcharon-extauth-plugins
   xl2tpd pptpd ppp nftables iproute2
   # a PPTP client for the tests' client namespace
   pptp-linux

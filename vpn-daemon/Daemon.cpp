@@ -7,12 +7,16 @@
 #include "Engine.h"
 #include "EngineConfigRenderer.h"
 #include "InstalledConfiguration.h"
+#include "KernelIpsec.h"
 #include "Keychain.h"
 #include "ListeningSockets.h"
 #include "LogFormat.h"
 #include "PidFile.h"
+#include "ServiceEngineTable.h"
 #include "VpnEngines.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -67,6 +71,21 @@ bool isExecutable(const char *program)
     return ::access(program, X_OK) == 0;
 }
 
+// IKE's ports, which charon binds for every service that uses IPsec.
+constexpr std::array<ServicePort, 2> kIkePorts{
+    ServicePort{false, 500, "IKE", "strongswan-starter"},
+    ServicePort{false, 4500, "IKE", "strongswan-starter"}};
+
+bool listens(const ServicePort &port)
+{
+    return port.tcp ? vpn::listensOnTcp(port.number) : vpn::listensOnUdp(port.number);
+}
+
+std::string portName(const ServicePort &port)
+{
+    return std::string(port.tcp ? "TCP" : "UDP") + " port " + std::to_string(port.number);
+}
+
 template <typename Condition> bool waitFor(Condition condition, int milliseconds)
 {
     const auto deadline =
@@ -84,16 +103,13 @@ template <typename Condition> bool waitFor(Condition condition, int milliseconds
 class RunningServer
 {
 public:
-    RunningServer(const VpndPaths &paths, const ServerConfig &config, DaemonLog &log)
-        : m_paths(paths), m_config(config), m_log(log)
-    {
-    }
+    RunningServer(const VpndPaths &paths, DaemonLog &log) : m_paths(paths), m_log(log) {}
     RunningServer(const RunningServer &) = delete;
     RunningServer &operator=(const RunningServer &) = delete;
     ~RunningServer() { stop(); }
 
     /// "" when everything runs, else why not.
-    std::string start(const std::vector<RenderedFile> &files)
+    std::string start(const EnginePlan &plan)
     {
         std::error_code error;
         fs::remove_all(m_paths.runtimeFolder, error);
@@ -101,7 +117,7 @@ public:
             ::chmod(m_paths.runtimeFolder.c_str(), 0700) != 0)
             return "cannot create the runtime folder " + m_paths.runtimeFolder.string();
         m_folderMade = true;
-        for (const RenderedFile &file : files) {
+        for (const RenderedFile &file : plan.files) {
             if (!vpn::writeFileAtomically((m_paths.runtimeFolder / file.name).string(), file.text,
                                           file.mode))
                 return "cannot write " + (m_paths.runtimeFolder / file.name).string();
@@ -110,44 +126,22 @@ public:
         enableForwarding();
 
         const fs::path run = m_paths.runtimeFolder;
-        if (m_config.findByLabel("L2TP")) {
-            auto charon = std::make_unique<Engine>(
-                "charon", std::vector<std::string>{vpn::engines::kCharon},
-                std::vector<std::string>{"STRONGSWAN_CONF=" +
-                                         (run / EngineConfigRenderer::kCharonSettings).string()});
-            if (auto why = launch(std::move(charon)); !why.empty())
+        if (plan.ipsec) {
+            m_log.daemonLine("IPsec through " + plan.backend.plugin + ": " + plan.backend.reason);
+            if (auto why = startCharon(run); !why.empty())
                 return why;
-            const fs::path vici = run / EngineConfigRenderer::kViciSocket;
-            if (!waitFor([&] { return fs::exists(vici) || !m_engines.back()->running(); }, 10000) ||
-                !m_engines.back()->running())
-                return "charon did not open its control socket";
-            // The key stays in the file: never on a command line.
-            const int loaded = runToEnd({vpn::engines::kSwanctl, "--load-all", "--file",
-                                         (run / EngineConfigRenderer::kSwanctlConf).string(),
-                                         "--uri", "unix://" + vici.string()},
-                                        m_paths.engineLog);
-            if (loaded != 0)
-                return "swanctl could not load the L2TP connection into charon";
-            auto xl2tpd = std::make_unique<Engine>(
-                "xl2tpd",
-                std::vector<std::string>{vpn::engines::kXl2tpd, "-D", "-c",
-                                         (run / EngineConfigRenderer::kXl2tpdConf).string(), "-p",
-                                         (run / "xl2tpd.pid").string(), "-C",
-                                         (run / EngineConfigRenderer::kXl2tpdControl).string()});
-            if (auto why = launch(std::move(xl2tpd)); !why.empty())
-                return why;
-            if (!waitFor([&] { return vpn::listensOnUdp(1701); }, 10000))
-                return "xl2tpd does not listen on UDP port 1701";
         }
-        if (m_config.findByLabel("PPTP")) {
-            auto pptpd = std::make_unique<Engine>(
-                "pptpd", std::vector<std::string>{vpn::engines::kPptpd, "--fg", "-c",
-                                                  (run / EngineConfigRenderer::kPptpdConf).string(),
-                                                  "-p", (run / "pptpd.pid").string()});
-            if (auto why = launch(std::move(pptpd)); !why.empty())
-                return why;
-            if (!waitFor([&] { return vpn::listensOnTcp(1723); }, 10000))
-                return "pptpd does not listen on TCP port 1723";
+        for (const ServiceEngines *service : plan.services) {
+            for (EngineLaunch &launched : service->launches(run.string())) {
+                const ServicePort ready = launched.ready;
+                if (auto why =
+                        launch(std::make_unique<Engine>(launched.name, std::move(launched.command),
+                                                        std::move(launched.environment)));
+                    !why.empty())
+                    return why;
+                if (!waitFor([&] { return listens(ready); }, 10000))
+                    return m_engines.back()->name() + " does not listen on " + portName(ready);
+            }
         }
         loadNat(run / EngineConfigRenderer::kNftables);
         return {};
@@ -189,6 +183,29 @@ public:
     }
 
 private:
+    // charon first, then its connections and keys through swanctl.
+    std::string startCharon(const fs::path &run)
+    {
+        auto charon = std::make_unique<Engine>(
+            "charon", std::vector<std::string>{vpn::engines::kCharon},
+            std::vector<std::string>{"STRONGSWAN_CONF=" +
+                                     (run / EngineConfigRenderer::kCharonSettings).string()});
+        if (auto why = launch(std::move(charon)); !why.empty())
+            return why;
+        const fs::path vici = run / EngineConfigRenderer::kViciSocket;
+        if (!waitFor([&] { return fs::exists(vici) || !m_engines.back()->running(); }, 10000) ||
+            !m_engines.back()->running())
+            return "charon did not open its control socket";
+        // The keys stay in the file: never on a command line.
+        const int loaded = runToEnd({vpn::engines::kSwanctl, "--load-all", "--file",
+                                     (run / EngineConfigRenderer::kSwanctlConf).string(), "--uri",
+                                     "unix://" + vici.string()},
+                                    m_paths.engineLog);
+        if (loaded != 0)
+            return "swanctl could not load the IPsec connections into charon";
+        return {};
+    }
+
     std::string launch(std::unique_ptr<Engine> engine)
     {
         if (!engine->start(m_paths.engineLog))
@@ -250,7 +267,6 @@ private:
     }
 
     const VpndPaths &m_paths;
-    const ServerConfig &m_config;
     DaemonLog &m_log;
     std::vector<std::unique_ptr<Engine>> m_engines;
     std::vector<fs::path> m_hooks;
@@ -263,30 +279,21 @@ private:
 /// the administrator ("" when all are free). The distribution's own services of the
 /// engines start by themselves once installed, and an engine of ours that cannot
 /// bind its port would serve nobody.
-std::string takenPort(const ServerConfig &server)
+std::string takenPort(const EnginePlan &plan)
 {
-    struct Port
-    {
-        bool tcp;
-        unsigned number;
-        const char *protocol;
-        const char *service; ///< the Debian service that would hold it
-    };
-    std::vector<Port> needed;
-    if (server.findByLabel("L2TP")) {
-        needed.push_back({false, 500, "IKE", "strongswan-starter"});
-        needed.push_back({false, 4500, "IKE", "strongswan-starter"});
-        needed.push_back({false, 1701, "L2TP", "xl2tpd"});
+    std::vector<ServicePort> needed;
+    if (plan.ipsec)
+        needed = {kIkePorts.begin(), kIkePorts.end()};
+    for (const ServiceEngines *service : plan.services) {
+        for (const ServicePort &port : service->ports())
+            needed.push_back(port);
     }
-    if (server.findByLabel("PPTP"))
-        needed.push_back({true, 1723, "PPTP", "pptpd"});
-    for (const Port &port : needed) {
-        if (port.tcp ? vpn::listensOnTcp(port.number) : vpn::listensOnUdp(port.number)) {
-            return std::string(port.tcp ? "TCP" : "UDP") + " port " + std::to_string(port.number) +
-                   " (" + port.protocol +
+    for (const ServicePort &port : needed) {
+        if (listens(port)) {
+            return portName(port) + " (" + port.what +
                    ") is in use by another program; vpnd runs the engines itself (on Debian: "
                    "systemctl disable --now " +
-                   port.service + ")";
+                   port.heldBy + ")";
         }
     }
     return {};
@@ -314,8 +321,8 @@ bool clearLeftovers(const VpndPaths &paths)
 }
 
 // The daemon's life after the fork; returns its exit status.
-int serve(const VpndPaths &paths, const InstalledConfiguration &installed,
-          const std::vector<RenderedFile> &files, DaemonLog &log, int toParent)
+int serve(const VpndPaths &paths, const InstalledConfiguration &installed, const EnginePlan &plan,
+          DaemonLog &log, int toParent)
 {
     ::setsid();
     sigset_t signals;
@@ -334,10 +341,10 @@ int serve(const VpndPaths &paths, const InstalledConfiguration &installed,
     }
     if (clearLeftovers(paths))
         log.daemonLine("Removed what an earlier vpnd left when it ended without stopping");
-    RunningServer server(paths, installed.server, log);
+    RunningServer server(paths, log);
     for (const auto &service : installed.server.services)
         log.daemonLine(logformat::serverStarting(service.id));
-    if (const std::string why = server.start(files); !why.empty()) {
+    if (const std::string why = server.start(plan); !why.empty()) {
         server.stop();
         log.daemonLine(logformat::serverRefused(why));
         for (const auto &service : installed.server.services)
@@ -395,37 +402,42 @@ int startDaemon(const VpndPaths &paths, const std::string &program, const std::s
         return refuse("already running (pid " + std::to_string(*running) + ")");
 
     const ServerConfig &server = installed->server;
+    const bool ipsec = std::ranges::any_of(server.services, [](const ServiceConfig &service) {
+        const ServiceEngines *engines = serviceEnginesFor(service.label);
+        return engines && engines->ipsecUse() != IpsecUse::None;
+    });
+    const EngineInput input{
+        server, installed->secrets, ipsec ? readSharedSecret(paths.keychain) : std::string(),
+        ipsec ? KernelAbilities{vpn::kernelHasEsp(), vpn::hasTunDevice()} : KernelAbilities{}};
+    auto plan =
+        EngineConfigRenderer::plan(input, {paths.runtimeFolder.string(), program, systemRoot});
+    if (!plan)
+        return refuse(plan.error());
+
     std::vector<const char *> needed;
-    if (server.findByLabel("L2TP"))
-        needed.insert(needed.end(), {vpn::engines::kCharon, vpn::engines::kSwanctl,
-                                     vpn::engines::kXl2tpd, vpn::engines::kPppd});
-    if (server.findByLabel("PPTP"))
-        needed.insert(needed.end(), {vpn::engines::kPptpd, vpn::engines::kPppd});
+    if (plan->ipsec)
+        needed = {vpn::engines::kCharon, vpn::engines::kSwanctl};
+    for (const ServiceEngines *service : plan->services) {
+        for (const char *engine : service->programs())
+            needed.push_back(engine);
+    }
     for (const char *engine : needed) {
         if (!isExecutable(engine))
             return refuse(std::string("the VPN engine ") + engine + " is not installed");
     }
-    if (server.findByLabel("L2TP") && charonRuns())
+    if (plan->ipsec && charonRuns())
         return refuse("another charon runs already (pid file " +
                       std::string(vpn::engines::kCharonPidFile) +
                       "); vpnd runs its own (on Debian: systemctl disable --now "
                       "strongswan-starter)");
-    if (const std::string taken = takenPort(server); !taken.empty())
+    if (const std::string taken = takenPort(plan.value()); !taken.empty())
         return refuse(taken);
-
-    const EngineInput input{installed->server, installed->secrets,
-                            server.findByLabel("L2TP") ? readSharedSecret(paths.keychain)
-                                                       : std::string()};
-    auto files =
-        EngineConfigRenderer::render(input, {paths.runtimeFolder.string(), program, systemRoot});
-    if (!files)
-        return refuse(files.error());
 
     return vpn::vpnd::startDaemon(
         "vpnd",
         [&](int channel) {
             ::umask(077);
-            return serve(paths, installed.value(), files.value(), log.value(), channel);
+            return serve(paths, installed.value(), plan.value(), log.value(), channel);
         },
         refuse);
 }

@@ -5,6 +5,7 @@
 #include "DaemonLog.h"
 #include "LinkReport.h"
 #include "PointToPointLinks.h"
+#include "ServiceEngineTable.h"
 #include "SystemPaths.h"
 #include "VpndPaths.h"
 
@@ -32,7 +33,8 @@ constexpr const char *kHelp =
     "\n"
     "Option: --system-root DIR (default: $VPN_SYSTEM_ROOT) reads and writes every file\n"
     "under DIR. Log: /var/log/ppp/vpnd.log; engines' output: /var/log/ppp/vpnd-engines.log.\n"
-    "pppd's ip-up and ip-down hooks call 'vpnd --link-up|--link-down L2TP|PPTP'.\n";
+    "pppd's ip-up and ip-down hooks call 'vpnd --link-up|--link-down LABEL' with the\n"
+    "label of a service whose clients come in over PPP (L2TP, PPTP).\n";
 
 int usage(const std::string &problem)
 {
@@ -61,6 +63,23 @@ int linkEvent(const vpn::vpnd::VpndPaths &paths, bool up, const std::string &lab
     return written ? 0 : 1;
 }
 
+// The labels exactly as the hooks write them.
+bool hasPppLinks(std::string_view label)
+{
+    const auto *engines = vpn::vpnd::serviceEnginesFor(label);
+    return engines && engines->hasPppLinks() && engines->label() == label;
+}
+
+std::string pppLabels()
+{
+    std::string labels;
+    for (const auto *engines : vpn::vpnd::serviceEngines()) {
+        if (engines->hasPppLinks())
+            labels += (labels.empty() ? "" : " or ") + std::string(engines->label());
+    }
+    return labels;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -85,8 +104,9 @@ int main(int argc, char **argv)
                 return usage("give one command at a time");
             command = arg;
             if (arg == "--link-up" || arg == "--link-down") {
-                if (++i >= args.size() || (args[i] != "L2TP" && args[i] != "PPTP"))
-                    return usage(std::string(arg) + " needs L2TP or PPTP");
+                if (++i >= args.size() || !hasPppLinks(args[i]))
+                    return usage(std::string(arg) + " needs the label of a PPP service (" +
+                                 pppLabels() + ")");
                 label = args[i];
             }
         } else {

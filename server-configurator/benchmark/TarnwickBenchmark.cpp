@@ -170,9 +170,9 @@ SaveCost saveCost(const fs::path &root, int repetitions)
     tarnwick::ServerConfigurator main(services);
     main.start();
     auto &o = main.controls;
-    o.Enable_L2TP.setState(1);
-    o.Start_ip_L2TP.setStringValue("10.8.0.10");
-    o.End_ip_L2TP.setStringValue("10.8.0.60");
+    o.service(vpn::keys::kL2tpService).enabled.setState(1);
+    o.service(vpn::keys::kL2tpService).firstAddress.setStringValue("10.8.0.10");
+    o.service(vpn::keys::kL2tpService).lastAddress.setStringValue("10.8.0.60");
     main.setSharedSecretValue("benchmark secret");
 
     SaveCost cost;

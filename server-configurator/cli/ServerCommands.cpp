@@ -2,6 +2,8 @@
 #include "Commands.h"
 #include "DisplayText.h"
 #include "TextOutput.h"
+#include "VpnProtocol.h"
+#include "VpnProtocols.h"
 
 #include <algorithm>
 #include <chrono>
@@ -85,13 +87,13 @@ void printSettings(ServerConfigurator &main, std::ostream &out)
 {
     const auto &o = main.controls;
     const bool passwordsShown = !o.tableColumnPasswordText.isHidden();
-    out << "L2TP: " << onOff(o.Enable_L2TP.isOn()) << '\n'
-        << "L2TP range: " << plain(o.Start_ip_L2TP.stringValue()) << ' '
-        << plain(o.End_ip_L2TP.stringValue()) << '\n'
-        << "PPTP: " << onOff(o.Enable_PPTP.isOn()) << '\n'
-        << "PPTP range: " << plain(o.Start_ip_PPTP.stringValue()) << ' '
-        << plain(o.End_ip_PPTP.stringValue()) << '\n'
-        << "MPPE 128-bit: " << onOff(o.MPPEKeySize.isOn()) << '\n'
+    for (const ServiceControls &service : o.services) {
+        const std::string_view label = service.protocol.label();
+        out << label << ": " << onOff(service.enabled.isOn()) << '\n'
+            << label << " range: " << plain(service.firstAddress.stringValue()) << ' '
+            << plain(service.lastAddress.stringValue()) << '\n';
+    }
+    out << "MPPE 128-bit: " << onOff(o.MPPEKeySize.isOn()) << '\n'
         << "DNS servers: " << joined(dnsServers(main)) << '\n'
         << "Search domains: " << joined(domains(main)) << '\n'
         << "Start at boot: " << onOff(o.StartVPNatStart.isOn()) << '\n'
@@ -107,12 +109,17 @@ void printSettingsJson(ServerConfigurator &main, std::ostream &out)
 {
     const auto &o = main.controls;
     const bool passwordsShown = !o.tableColumnPasswordText.isHidden();
-    out << "{\"l2tp\":{\"enabled\":" << json(o.Enable_L2TP.isOn())
-        << ",\"range\":" << json({o.Start_ip_L2TP.stringValue(), o.End_ip_L2TP.stringValue()})
-        << "},\"pptp\":{\"enabled\":" << json(o.Enable_PPTP.isOn())
-        << ",\"range\":" << json({o.Start_ip_PPTP.stringValue(), o.End_ip_PPTP.stringValue()})
-        << ",\"mppe128\":" << json(o.MPPEKeySize.isOn())
-        << "},\"dnsServers\":" << json(dnsServers(main))
+    char separator = '{';
+    for (const ServiceControls &service : o.services) {
+        out << separator << json(std::string(service.protocol.commandWord()))
+            << ":{\"enabled\":" << json(service.enabled.isOn()) << ",\"range\":"
+            << json({service.firstAddress.stringValue(), service.lastAddress.stringValue()});
+        if (service.protocol.usesMppe())
+            out << ",\"mppe128\":" << json(o.MPPEKeySize.isOn());
+        out << '}';
+        separator = ',';
+    }
+    out << ",\"dnsServers\":" << json(dnsServers(main))
         << ",\"searchDomains\":" << json(domains(main))
         << ",\"startAtBoot\":" << json(o.StartVPNatStart.isOn()) << ",\"sharedSecret\":"
         << json(shown(main.sharedSecretValue(), !o.Shared_Secret.isHidden())) << ",\"accounts\":[";
@@ -220,12 +227,22 @@ int showCommand(CommandArguments &arguments, const SessionSource &source)
 
 int setCommand(CommandArguments &arguments, const SessionSource &source)
 {
-    const auto l2tp = onOffValue(arguments, "--l2tp");
-    const auto pptp = onOffValue(arguments, "--pptp");
+    // --WORD on|off and --WORD-range START END for each protocol.
+    struct ServiceChange
+    {
+        std::optional<bool> enabled;
+        std::optional<std::pair<std::string, std::string>> range;
+    };
+    std::vector<ServiceChange> serviceChanges;
+    bool anyServiceChange = false;
+    for (const vpn::VpnProtocol *protocol : vpn::vpnProtocols()) {
+        const std::string option = "--" + std::string(protocol->commandWord());
+        ServiceChange change{onOffValue(arguments, option), arguments.pair(option + "-range")};
+        anyServiceChange = anyServiceChange || change.enabled || change.range;
+        serviceChanges.push_back(change);
+    }
     const auto mppe = onOffValue(arguments, "--mppe128");
     const auto atBoot = onOffValue(arguments, "--start-at-boot");
-    const auto l2tpRange = arguments.pair("--l2tp-range");
-    const auto pptpRange = arguments.pair("--pptp-range");
     const auto dns = arguments.value("--dns");
     const auto searchDomains = arguments.value("--domains");
     const bool secretFromStdin = arguments.flag("--secret-stdin");
@@ -234,8 +251,8 @@ int setCommand(CommandArguments &arguments, const SessionSource &source)
         arguments.fail("--generate-secret needs a length of at least 1.");
     if (secretFromStdin && generated)
         arguments.fail("--secret-stdin and --generate-secret exclude each other.");
-    if (!l2tp && !pptp && !mppe && !atBoot && !l2tpRange && !pptpRange && !dns && !searchDomains &&
-        !secretFromStdin && !generated)
+    if (!anyServiceChange && !mppe && !atBoot && !dns && !searchDomains && !secretFromStdin &&
+        !generated)
         arguments.fail("Name at least one setting to change.");
     if (!arguments.finish())
         return kBadUsage;
@@ -249,22 +266,20 @@ int setCommand(CommandArguments &arguments, const SessionSource &source)
     session.startReadingServer();
 
     auto &o = main.controls;
-    if (l2tp)
-        o.Enable_L2TP.setState(*l2tp ? vpn::CheckBox::On : vpn::CheckBox::Off);
-    if (pptp)
-        o.Enable_PPTP.setState(*pptp ? vpn::CheckBox::On : vpn::CheckBox::Off);
+    for (std::size_t i = 0; i < serviceChanges.size(); ++i) {
+        ServiceControls &service = o.services[i];
+        const ServiceChange &change = serviceChanges[i];
+        if (change.enabled)
+            service.enabled.setState(*change.enabled ? vpn::CheckBox::On : vpn::CheckBox::Off);
+        if (change.range) {
+            service.firstAddress.setStringValue(change.range->first);
+            service.lastAddress.setStringValue(change.range->second);
+        }
+    }
     if (mppe)
         o.MPPEKeySize.setState(*mppe ? vpn::CheckBox::On : vpn::CheckBox::Off);
     if (atBoot)
         o.StartVPNatStart.setState(*atBoot ? vpn::CheckBox::On : vpn::CheckBox::Off);
-    if (l2tpRange) {
-        o.Start_ip_L2TP.setStringValue(l2tpRange->first);
-        o.End_ip_L2TP.setStringValue(l2tpRange->second);
-    }
-    if (pptpRange) {
-        o.Start_ip_PPTP.setStringValue(pptpRange->first);
-        o.End_ip_PPTP.setStringValue(pptpRange->second);
-    }
     if (dns) {
         o.dnsServersTableController.removeAll();
         for (const auto &address : commaList(*dns)) {

@@ -124,16 +124,6 @@ public:
     /// The remote-access settings the window's controls describe.
     vpn::PlistValue remoteAccessDictionary(const std::vector<std::string> &dnsServers,
                                            const std::vector<std::string> &domains) const;
-    /// The controls of one service: its switch and its pool's first and last address;
-    /// none for a protocol the window has no controls for.
-    struct ServiceControls
-    {
-        vpn::CheckBox *enabled = nullptr;
-        vpn::TextField *first = nullptr;
-        vpn::TextField *last = nullptr;
-    };
-    ServiceControls serviceControls(std::string_view serviceKey);
-    ServiceControls serviceControls(std::string_view serviceKey) const;
     /// True when both texts are dotted IPv4 addresses and the first is not after the last.
     static bool isAddressRange(const std::string &first, const std::string &last);
 

@@ -4,29 +4,49 @@
 #include "Control.h"
 #include "DNSServers.h"
 #include "Domains.h"
+#include "SettingsKeys.h"
 #include "StatusItem.h"
 #include "Users.h"
 
+#include <deque>
+#include <string_view>
+
+namespace vpn {
+class VpnProtocol;
+}
+
 namespace tarnwick {
+
+/// One protocol's controls: whether its service runs, and its client address pool.
+struct ServiceControls
+{
+    explicit ServiceControls(const vpn::VpnProtocol &unit) : protocol(unit) {}
+    const vpn::VpnProtocol &protocol;
+    vpn::CheckBox enabled;
+    vpn::TextField firstAddress;
+    vpn::TextField lastAddress;
+};
 
 /// The configurator window's controls as the logic sees them: value holders that
 /// the window binds to its widgets. Names are those the window's form uses.
 struct ServerConfiguratorControls
 {
+    ServerConfiguratorControls();
+    ServerConfiguratorControls(const ServerConfiguratorControls &) = delete;
+    ServerConfiguratorControls &operator=(const ServerConfiguratorControls &) = delete;
+
     vpn::WindowHolder windowConfigurator;
 
     vpn::SegmentedControl runVpnButton; ///< segment 0 = on, 1 = off
 
-    vpn::CheckBox Enable_L2TP;
-    vpn::TextField Start_ip_L2TP;
-    vpn::TextField End_ip_L2TP;
+    /// One entry per protocol of the table, in its order.
+    std::deque<ServiceControls> services;
+    ServiceControls &service(std::string_view serviceKey);
+    const ServiceControls &service(std::string_view serviceKey) const;
+
     vpn::TextField Shared_Secret;    ///< the shared secret in plain text
     vpn::TextField Shared_SecretSec; ///< the shared secret masked
-
-    vpn::CheckBox Enable_PPTP;
-    vpn::TextField Start_ip_PPTP;
-    vpn::TextField End_ip_PPTP;
-    vpn::CheckBox MPPEKeySize; ///< 128-bit MPPE keys (off: 40-bit)
+    vpn::CheckBox MPPEKeySize;       ///< 128-bit MPPE keys (off: 40-bit)
 
     vpn::CheckBox StartVPNatStart;
 

@@ -1,6 +1,7 @@
 // The machine's public and local addresses, and the one-step autoconfiguration
 // of an L2TP server from what the network tells about this machine.
 #include "ServerConfigurator.h"
+#include "VpnProtocol.h"
 #include "VpnProtocols.h"
 
 #include "NetworkLookups.h"
@@ -177,10 +178,10 @@ void ServerConfigurator::finishAutoConfig(std::int32_t connection,
         o.lengthID.setStringValue("20");
         genID();
     }
-    o.Start_ip_L2TP.setStringValue(first);
-    o.Start_ip_PPTP.setStringValue(first);
-    o.End_ip_L2TP.setStringValue(last);
-    o.End_ip_PPTP.setStringValue(last);
+    for (ServiceControls &service : o.services) {
+        service.firstAddress.setStringValue(first);
+        service.lastAddress.setStringValue(last);
+    }
 
     o.usersTableController.removeAll();
     createUsersCountProc(users);
@@ -200,8 +201,9 @@ void ServerConfigurator::finishAutoConfig(std::int32_t connection,
     if (secretLength <= 0)
         secretLength = 20;
     setSharedSecretValue(PasswordGenerator().generate(secretLength));
-    o.Enable_L2TP.setState(vpn::CheckBox::On);
-    o.Enable_PPTP.setState(vpn::CheckBox::Off);
+    for (ServiceControls &service : o.services)
+        service.enabled.setState(service.protocol.onAfterAutoconfiguration() ? vpn::CheckBox::On
+                                                                             : vpn::CheckBox::Off);
     o.StartVPNatStart.setState(vpn::CheckBox::On);
 
     // A save that did not install (rights refused, a file not written) has said so

@@ -8,6 +8,8 @@
 #include "SettingsKeys.h"
 #include "VpnProtocol.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
 bool ServerConfigurator::getSysFile()
@@ -70,27 +72,21 @@ void ServerConfigurator::readParamSys()
     auto &o = controls;
     if (settings) {
         const vpn::ServerSettings model = vpn::ServerSettings::fromPlist(*settings);
+        // A box is ticked when "ActiveServers" names its service, whatever else it
+        // names and in whatever order.
         for (const auto &service : model.services) {
-            const ServiceControls boxes = serviceControls(service.protocol->serviceKey());
-            if (boxes.first && boxes.last && !service.pools.empty()) {
-                boxes.first->setStringValue(service.pools.front().first);
-                boxes.last->setStringValue(service.pools.front().last);
+            ServiceControls &boxes = o.service(service.protocol->serviceKey());
+            if (!service.pools.empty()) {
+                boxes.firstAddress.setStringValue(service.pools.front().first);
+                boxes.lastAddress.setStringValue(service.pools.front().last);
             }
-        }
-        // The two boxes keep the configurator's long-standing reading of the list:
-        // two entries, whatever they are, tick both; one unknown entry means PPTP;
-        // three or more leave the boxes as they were.
-        const auto &active = model.activeServers;
-        if (active.size() <= 2) {
-            const bool l2tp =
-                active.size() == 2 || (active.size() == 1 && active[0] == vpn::keys::kL2tpService);
-            const bool pptp = active.size() == 2 || (active.size() == 1 && !l2tp);
-            o.Enable_L2TP.setState(l2tp ? vpn::CheckBox::On : vpn::CheckBox::Off);
-            o.Enable_PPTP.setState(pptp ? vpn::CheckBox::On : vpn::CheckBox::Off);
+            boxes.enabled.setState(service.active ? vpn::CheckBox::On : vpn::CheckBox::Off);
         }
 
-        const vpn::ServiceSettings *pptp = model.service(vpn::keys::kPptpService);
-        o.MPPEKeySize.setState(pptp && pptp->mppe128 ? vpn::CheckBox::On : vpn::CheckBox::Off);
+        const bool mppe128 = std::ranges::any_of(model.services, [](const auto &service) {
+            return service.protocol->usesMppe() && service.mppe128;
+        });
+        o.MPPEKeySize.setState(mppe128 ? vpn::CheckBox::On : vpn::CheckBox::Off);
 
         o.dnsServersTableController.removeAll();
         for (const auto &address : model.dnsServers) {

@@ -26,14 +26,16 @@ void ServerConfigurator::setControlVPN()
 
     // While the server runs its settings cannot change; the accounts stay editable.
     const bool editable = !running;
+    for (ServiceControls &service : o.services) {
+        service.enabled.setEnabled(editable);
+        service.firstAddress.setEnabled(editable);
+        service.lastAddress.setEnabled(editable);
+    }
     for (vpn::Control *control : std::initializer_list<vpn::Control *>{
-             &o.Enable_L2TP,     &o.Start_ip_L2TP,     &o.End_ip_L2TP,
-             &o.Shared_Secret,   &o.Shared_SecretSec,  &o.Enable_PPTP,
-             &o.Start_ip_PPTP,   &o.End_ip_PPTP,       &o.MPPEKeySize,
-             &o.StartVPNatStart, &o.btSaveParamStatus, &o.btLoadParamStatus,
-             &o.btLoadFromFile,  &o.btGenSharedSecret, &o.lengthGenSharedSecret,
-             &o.btAddDnsServer,  &o.btRemoveDnsServer, &o.btAddDomain,
-             &o.btRemoveDomain,  &o.btAutoConfig})
+             &o.Shared_Secret, &o.Shared_SecretSec, &o.MPPEKeySize, &o.StartVPNatStart,
+             &o.btSaveParamStatus, &o.btLoadParamStatus, &o.btLoadFromFile, &o.btGenSharedSecret,
+             &o.lengthGenSharedSecret, &o.btAddDnsServer, &o.btRemoveDnsServer, &o.btAddDomain,
+             &o.btRemoveDomain, &o.btAutoConfig})
         control->setEnabled(editable);
     o.dnsServersTableController.setEditable(editable);
     o.domainsTableController.setEditable(editable);

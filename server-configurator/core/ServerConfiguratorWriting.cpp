@@ -23,10 +23,9 @@ ServerConfigurator::serverSettings(const std::vector<std::string> &dnsServers,
     settings.dnsServers = dnsServers;
     settings.searchDomains = domains;
     for (auto &service : settings.services) {
-        const ServiceControls boxes = serviceControls(service.protocol->serviceKey());
-        service.active = boxes.enabled && boxes.enabled->isOn();
-        if (boxes.first && boxes.last)
-            service.pools = {{boxes.first->stringValue(), boxes.last->stringValue()}};
+        const ServiceControls &boxes = o.service(service.protocol->serviceKey());
+        service.active = boxes.enabled.isOn();
+        service.pools = {{boxes.firstAddress.stringValue(), boxes.lastAddress.stringValue()}};
         service.mppe128 = o.MPPEKeySize.isOn();
         service.maximumSessions = vpn::kDefaultMaximumSessions;
     }
@@ -37,22 +36,6 @@ PlistValue ServerConfigurator::remoteAccessDictionary(const std::vector<std::str
                                                       const std::vector<std::string> &domains) const
 {
     return serverSettings(dnsServers, domains).toPlist();
-}
-
-ServerConfigurator::ServiceControls ServerConfigurator::serviceControls(std::string_view serviceKey)
-{
-    auto &o = controls;
-    if (serviceKey == vpn::keys::kL2tpService)
-        return {&o.Enable_L2TP, &o.Start_ip_L2TP, &o.End_ip_L2TP};
-    if (serviceKey == vpn::keys::kPptpService)
-        return {&o.Enable_PPTP, &o.Start_ip_PPTP, &o.End_ip_PPTP};
-    return {};
-}
-
-ServerConfigurator::ServiceControls
-ServerConfigurator::serviceControls(std::string_view serviceKey) const
-{
-    return const_cast<ServerConfigurator *>(this)->serviceControls(serviceKey);
 }
 
 bool ServerConfigurator::isAddressRange(const std::string &first, const std::string &last)
@@ -66,14 +49,13 @@ bool ServerConfigurator::isAddressRange(const std::string &first, const std::str
 bool ServerConfigurator::confirmAddressPools()
 {
     std::string problems;
-    const auto check = [&problems](bool enabled, const char *service, const vpn::TextField &start,
-                                   const vpn::TextField &end) {
-        if (enabled && !isAddressRange(start.stringValue(), end.stringValue()))
-            problems += std::string(service) + ": \"" + start.stringValue() + "\" to \"" +
-                        end.stringValue() + "\"\n";
-    };
-    check(controls.Enable_L2TP.isOn(), "L2TP", controls.Start_ip_L2TP, controls.End_ip_L2TP);
-    check(controls.Enable_PPTP.isOn(), "PPTP", controls.Start_ip_PPTP, controls.End_ip_PPTP);
+    for (const ServiceControls &service : controls.services) {
+        const std::string &first = service.firstAddress.stringValue();
+        const std::string &last = service.lastAddress.stringValue();
+        if (service.enabled.isOn() && !isAddressRange(first, last))
+            problems +=
+                std::string(service.protocol.label()) + ": \"" + first + "\" to \"" + last + "\"\n";
+    }
     if (!problems.empty() &&
         !(m_services.alerts &&
           m_services.alerts->confirm(
@@ -117,17 +99,18 @@ bool ServerConfigurator::confirmAddressPools()
 std::string ServerConfigurator::settingsTextProblems() const
 {
     std::string problems;
-    const auto check = [&problems](const char *what, const std::string &text) {
+    const auto check = [&problems](const std::string &what, const std::string &text) {
         if (!vpn::detail::fitsInXmlText(text))
-            problems += std::string(what) + " holds a character that the server's files cannot "
-                                            "hold (a control character, U+FFFE or U+FFFF, or "
-                                            "bytes that are not UTF-8).\n";
+            problems += what + " holds a character that the server's files cannot "
+                               "hold (a control character, U+FFFE or U+FFFF, or "
+                               "bytes that are not UTF-8).\n";
     };
     const auto &o = controls;
-    check("The first L2TP client address", o.Start_ip_L2TP.stringValue());
-    check("The last L2TP client address", o.End_ip_L2TP.stringValue());
-    check("The first PPTP client address", o.Start_ip_PPTP.stringValue());
-    check("The last PPTP client address", o.End_ip_PPTP.stringValue());
+    for (const ServiceControls &service : o.services) {
+        const std::string label(service.protocol.label());
+        check("The first " + label + " client address", service.firstAddress.stringValue());
+        check("The last " + label + " client address", service.lastAddress.stringValue());
+    }
     for (const auto &record : o.dnsServersTableController.arrangedObjects())
         check("A DNS server", record->dnsServer());
     for (const auto &record : o.domainsTableController.arrangedObjects())
@@ -140,9 +123,13 @@ bool ServerConfigurator::saveParam(Sender)
     // Accounts that would break the CHAP secrets file stop the save before anything
     // is written; the window keeps them for the administrator to mend.
     std::string secretProblem;
-    // An L2TP server with an empty secret would take any client that knows its address.
-    if (controls.Enable_L2TP.isOn() && sharedSecretValue().empty())
-        secretProblem = "L2TP is on but the shared secret is empty. Type one or press Generate.\n";
+    // A server with an empty secret would take any client that knows its address.
+    for (const ServiceControls &service : controls.services) {
+        if (service.protocol.usesSharedSecret() && service.enabled.isOn() &&
+            sharedSecretValue().empty() && secretProblem.empty())
+            secretProblem = std::string(service.protocol.label()) +
+                            " is on but the shared secret is empty. Type one or press Generate.\n";
+    }
     if (const std::string problem = refusedAccounts() + settingsTextProblems() + secretProblem;
         !problem.empty()) {
         if (m_services.alerts)

@@ -4,8 +4,15 @@
 #include "ServerConfigurator.h"
 #include "ui_ServerWindow.h"
 
+#include "VpnProtocol.h"
+
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -48,18 +55,13 @@ void ServerWindow::bindControls()
     bindButton(o.btLoadParamStatus, ui.btLoadParamStatus);
     bindButton(o.btLoadFromFile, ui.btLoadFromFile);
 
-    bindCheckBox(o.Enable_L2TP, ui.Enable_L2TP);
-    bindTextField(o.Start_ip_L2TP, ui.Start_ip_L2TP);
-    bindTextField(o.End_ip_L2TP, ui.End_ip_L2TP);
+    bindServiceControls();
     // The plain fields hold the secret only while they are shown.
     bindRevealedTextField(o.Shared_Secret, ui.Shared_Secret);
     bindTextField(o.Shared_SecretSec, ui.Shared_SecretSec);
     bindCheckBox(o.showSharedSecret, ui.showSharedSecret);
     bindTextField(o.lengthGenSharedSecret, ui.lengthGenSharedSecret);
 
-    bindCheckBox(o.Enable_PPTP, ui.Enable_PPTP);
-    bindTextField(o.Start_ip_PPTP, ui.Start_ip_PPTP);
-    bindTextField(o.End_ip_PPTP, ui.End_ip_PPTP);
     bindCheckBox(o.MPPEKeySize, ui.MPPEKeySize);
 
     bindTable(o.dnsServersTableController, ui.dnsServersTable,
@@ -92,6 +94,52 @@ void ServerWindow::bindControls()
     bindTextField(o.countUsersAutoConfig, ui.countUsersAutoConfig);
     bindButton(o.btAutoConfig, ui.btAutoConfig);
     bindLabel(o.autoConfigNotice, ui.autoConfigNotice);
+}
+
+// Each protocol's switch and pool. The form lays out the groups of the protocols it
+// knows (Enable_LABEL, Start_ip_LABEL, End_ip_LABEL); a protocol it does not know
+// gets a group of its own below them, so a new protocol needs no change here.
+void ServerWindow::bindServiceControls()
+{
+    for (ServiceControls &service : m_main.controls.services) {
+        const QString label = QString::fromUtf8(service.protocol.label());
+        auto *enabled = findChild<QCheckBox *>(QStringLiteral("Enable_") + label);
+        auto *first = findChild<QLineEdit *>(QStringLiteral("Start_ip_") + label);
+        auto *last = findChild<QLineEdit *>(QStringLiteral("End_ip_") + label);
+        if (!enabled || !first || !last)
+            std::tie(enabled, first, last) = addServiceGroup(service.protocol);
+        bindCheckBox(service.enabled, enabled);
+        bindTextField(service.firstAddress, first);
+        bindTextField(service.lastAddress, last);
+    }
+}
+
+std::tuple<QCheckBox *, QLineEdit *, QLineEdit *>
+ServerWindow::addServiceGroup(const vpn::VpnProtocol &protocol)
+{
+    const QString title = QString::fromUtf8(protocol.title());
+    const QString label = QString::fromUtf8(protocol.label());
+    auto *group = new QGroupBox(title, this);
+    group->setObjectName(label.toLower() + QStringLiteral("Group"));
+    auto *layout = new QGridLayout(group);
+    auto *enabled = new QCheckBox(tr("Enabled"), group);
+    enabled->setAccessibleName(tr("%1 enabled").arg(title));
+    layout->addWidget(enabled, 0, 0, 1, 2);
+    const auto addAddress = [&](int row, const QString &text, const QString &name) {
+        auto *caption = new QLabel(text, group);
+        auto *field = new QLineEdit(group);
+        field->setAccessibleName(name);
+        caption->setBuddy(field);
+        layout->addWidget(caption, row, 0);
+        layout->addWidget(field, row, 1);
+        return field;
+    };
+    QLineEdit *first =
+        addAddress(1, tr("First client address:"), tr("First %1 client address").arg(label));
+    QLineEdit *last =
+        addAddress(2, tr("Last client address:"), tr("Last %1 client address").arg(label));
+    m_ui->leftColumn->insertWidget(m_ui->leftColumn->indexOf(m_ui->pptpGroup) + 1, group);
+    return {enabled, first, last};
 }
 
 void ServerWindow::connectActions()

@@ -3,6 +3,14 @@
 #include <QWidget>
 
 #include <memory>
+#include <tuple>
+
+class QCheckBox;
+class QLineEdit;
+
+namespace vpn {
+class VpnProtocol;
+}
 
 namespace Ui {
 class ServerWindow;
@@ -29,6 +37,9 @@ protected:
 
 private:
     void bindControls();
+    void bindServiceControls();
+    std::tuple<QCheckBox *, QLineEdit *, QLineEdit *>
+    addServiceGroup(const vpn::VpnProtocol &protocol);
     void connectActions();
 
     ServerConfigurator &m_main;

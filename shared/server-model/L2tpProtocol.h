@@ -12,6 +12,10 @@ public:
     std::string_view serviceKey() const override;
     std::string_view label() const override;
     std::vector<ForwardedPort> forwardedPorts() const override;
+    std::string_view commandWord() const override { return "l2tp"; }
+    std::string_view title() const override { return "L2TP over IPSec"; }
+    bool usesSharedSecret() const override { return true; }
+    bool onAfterAutoconfiguration() const override { return true; }
     PlistValue serviceDictionary(const ServiceSettings &service,
                                  const ServerSettings &server) const override;
 };

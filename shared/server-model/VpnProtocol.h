@@ -34,6 +34,17 @@ public:
     virtual std::string_view label() const = 0;
     /// What the router must forward to the server for it.
     virtual std::vector<ForwardedPort> forwardedPorts() const = 0;
+    /// Its word in commands and their JSON ("l2tp": --l2tp, --l2tp-range).
+    virtual std::string_view commandWord() const = 0;
+    /// Its name for people, as the window's group titles it.
+    virtual std::string_view title() const = 0;
+    /// Its clients prove the server with the shared secret of the keychain, so it
+    /// cannot run without one.
+    virtual bool usesSharedSecret() const { return false; }
+    /// One-step set-up turns it on (the others off).
+    virtual bool onAfterAutoconfiguration() const { return false; }
+    /// It encrypts with MPPE, whose key size the settings choose.
+    virtual bool usesMppe() const { return false; }
 
     /// The service's dictionary in the remote-access settings.
     virtual PlistValue serviceDictionary(const ServiceSettings &service,

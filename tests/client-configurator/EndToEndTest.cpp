@@ -35,9 +35,9 @@ protected:
         server.start();
         server_.saveWorkingServer(); // L2TP, anna and marek, one DNS server, a secret
         auto &o = server.controls;
-        o.Enable_PPTP.setState(1);
-        o.Start_ip_PPTP.setStringValue("10.9.0.10");
-        o.End_ip_PPTP.setStringValue("10.9.0.20");
+        o.service(vpn::keys::kPptpService).enabled.setState(1);
+        o.service(vpn::keys::kPptpService).firstAddress.setStringValue("10.9.0.10");
+        o.service(vpn::keys::kPptpService).lastAddress.setStringValue("10.9.0.20");
         o.MPPEKeySize.setState(1);
         o.domainsTableController.addObject(std::make_shared<vpn::Domains>("corp.example"));
         server.saveParam();

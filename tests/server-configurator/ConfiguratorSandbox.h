@@ -58,9 +58,9 @@ struct ConfiguratorSandbox
     void saveWorkingServer()
     {
         auto &o = main->controls;
-        o.Enable_L2TP.setState(1);
-        o.Start_ip_L2TP.setStringValue("10.8.0.10");
-        o.End_ip_L2TP.setStringValue("10.8.0.60");
+        o.service(vpn::keys::kL2tpService).enabled.setState(1);
+        o.service(vpn::keys::kL2tpService).firstAddress.setStringValue("10.8.0.10");
+        o.service(vpn::keys::kL2tpService).lastAddress.setStringValue("10.8.0.60");
         o.dnsServersTableController.add();
         for (auto [user, password] : {std::pair{"anna", "pw-a"}, {"marek", "pw-m"}})
             o.usersTableController.addObject(std::make_shared<vpn::Users>(user, password));

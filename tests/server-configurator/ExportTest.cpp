@@ -183,7 +183,7 @@ TEST_F(ClientConfiguration, ImportWithTheSameIDRestoresTheServer)
 
     // The server then changes; the import puts the exported state back.
     main->controls.usersTableController.removeAll();
-    main->controls.Start_ip_L2TP.setStringValue("10.9.9.9");
+    main->controls.service(vpn::keys::kL2tpService).firstAddress.setStringValue("10.9.9.9");
     main->setSharedSecretValue("changed");
     main->saveParam();
 
@@ -195,7 +195,8 @@ TEST_F(ClientConfiguration, ImportWithTheSameIDRestoresTheServer)
               "\"anna\" * \"pw-a\" * \n\"marek\" * \"pw-m\" * \n");
     EXPECT_EQ(main->getPasswordKeychain(), "installed secret");
     EXPECT_EQ(main->controls.usersTableController.count(), 2u);
-    EXPECT_EQ(main->controls.Start_ip_L2TP.stringValue(), "10.8.0.10");
+    EXPECT_EQ(main->controls.service(vpn::keys::kL2tpService).firstAddress.stringValue(),
+              "10.8.0.10");
     expectNothingStaged();
 }
 
@@ -241,14 +242,15 @@ TEST_F(ClientConfiguration, ImportOfAWrongOrDamagedFileChangesNothing)
     for (const auto &[name, content] : files) {
         testsupport::writeFile(out / "bad.txt", content);
         main->setStringValueID(name == "wrong id" ? "another-id" : "the-configurator-id");
-        main->controls.Start_ip_L2TP.setStringValue("window edit");
+        main->controls.service(vpn::keys::kL2tpService).firstAddress.setStringValue("window edit");
         sandbox.alerts.errors.clear();
         sandbox.panels.openAnswer = (out / "bad.txt").string();
         main->loadFromFile();
         ASSERT_EQ(sandbox.alerts.errors.size(), 1u) << name;
         EXPECT_EQ(sandbox.alerts.errors[0], "ID Tarnwick is not correct") << name;
         EXPECT_EQ(readFile(sandbox.system(ServerConfigurator::kRemoteAccessFile)), settings);
-        EXPECT_EQ(main->controls.Start_ip_L2TP.stringValue(), "window edit");
+        EXPECT_EQ(main->controls.service(vpn::keys::kL2tpService).firstAddress.stringValue(),
+                  "window edit");
         EXPECT_EQ(main->getPasswordKeychain(), "installed secret");
     }
 }

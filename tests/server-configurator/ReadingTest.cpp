@@ -73,10 +73,10 @@ TEST_F(Reading, RealServerConfigurationFillsTheWindow)
     auto &main = start();
     auto &o = main.controls;
 
-    EXPECT_EQ(o.Enable_L2TP.state(), 1);
-    EXPECT_EQ(o.Enable_PPTP.state(), 0);
-    EXPECT_EQ(o.Start_ip_L2TP.stringValue(), "192.168.1.150");
-    EXPECT_EQ(o.End_ip_L2TP.stringValue(), "192.168.1.200");
+    EXPECT_EQ(o.service(vpn::keys::kL2tpService).enabled.state(), 1);
+    EXPECT_EQ(o.service(vpn::keys::kPptpService).enabled.state(), 0);
+    EXPECT_EQ(o.service(vpn::keys::kL2tpService).firstAddress.stringValue(), "192.168.1.150");
+    EXPECT_EQ(o.service(vpn::keys::kL2tpService).lastAddress.stringValue(), "192.168.1.200");
     EXPECT_EQ(column(o.dnsServersTableController, &vpn::DNSServers::dnsServer),
               (std::vector<std::string>{"8.8.8.8", "8.8.4.4"}));
     EXPECT_EQ(o.domainsTableController.count(), 0u);
@@ -108,28 +108,31 @@ INSTANTIATE_TEST_SUITE_P(
         ActiveCase{"BothReversed", activeServers({"com.apple.ppp.pptp", "com.apple.ppp.l2tp"}), 0,
                    0, 1, 1},
         ActiveCase{"Empty", activeServers({}), 1, 1, 0, 0}, ActiveCase{"Missing", "", 1, 1, 0, 0},
-        ActiveCase{"ThreeLeaveTheBoxes", activeServers({"a", "b", "c"}), 1, 0, 1, 0},
-        ActiveCase{"UnknownSingleMeansPptp", activeServers({"something"}), 1, 0, 0, 1}),
+        // Each box follows its own service: other entries change nothing about it.
+        ActiveCase{"OthersBesideL2tp",
+                   activeServers({"org.example.other", "com.apple.ppp.l2tp", "c"}), 0, 1, 1, 0},
+        ActiveCase{"UnknownOnesTickNothing", activeServers({"a", "b", "c"}), 1, 1, 0, 0},
+        ActiveCase{"UnknownSingleTicksNothing", activeServers({"something"}), 1, 1, 0, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_P(ActiveServersForms, TickTheServiceBoxes)
 {
     ConfiguratorSandbox sandbox;
     auto &main = sandbox.make();
-    main.controls.Enable_L2TP.setState(GetParam().l2tpBefore);
-    main.controls.Enable_PPTP.setState(GetParam().pptpBefore);
+    main.controls.service(vpn::keys::kL2tpService).enabled.setState(GetParam().l2tpBefore);
+    main.controls.service(vpn::keys::kPptpService).enabled.setState(GetParam().pptpBefore);
     sandbox.install(ServerConfigurator::kRemoteAccessFile, settingsFile(GetParam().body));
     main.readParamSys();
-    EXPECT_EQ(main.controls.Enable_L2TP.state(), GetParam().l2tp);
-    EXPECT_EQ(main.controls.Enable_PPTP.state(), GetParam().pptp);
+    EXPECT_EQ(main.controls.service(vpn::keys::kL2tpService).enabled.state(), GetParam().l2tp);
+    EXPECT_EQ(main.controls.service(vpn::keys::kPptpService).enabled.state(), GetParam().pptp);
 }
 
 TEST_F(Reading, OneElementPoolKeepsTheFieldsAndMissingKeysEmptyTheLists)
 {
     auto &main = sandbox.make();
     auto &o = main.controls;
-    o.Start_ip_PPTP.setStringValue("10.1.1.1");
-    o.End_ip_PPTP.setStringValue("10.1.1.9");
+    o.service(vpn::keys::kPptpService).firstAddress.setStringValue("10.1.1.1");
+    o.service(vpn::keys::kPptpService).lastAddress.setStringValue("10.1.1.9");
     o.dnsServersTableController.add();
     o.domainsTableController.add();
     o.MPPEKeySize.setState(1);
@@ -138,8 +141,8 @@ TEST_F(Reading, OneElementPoolKeepsTheFieldsAndMissingKeysEmptyTheLists)
                                  "<key>IPv4</key><dict><key>DestAddressRanges</key><array>"
                                  "<string>10.9.9.9</string></array></dict></dict></dict>"));
     main.readParamSys();
-    EXPECT_EQ(o.Start_ip_PPTP.stringValue(), "10.1.1.1");
-    EXPECT_EQ(o.End_ip_PPTP.stringValue(), "10.1.1.9");
+    EXPECT_EQ(o.service(vpn::keys::kPptpService).firstAddress.stringValue(), "10.1.1.1");
+    EXPECT_EQ(o.service(vpn::keys::kPptpService).lastAddress.stringValue(), "10.1.1.9");
     EXPECT_EQ(o.dnsServersTableController.count(), 0u);
     EXPECT_EQ(o.domainsTableController.count(), 0u);
     EXPECT_EQ(o.MPPEKeySize.state(), 0);
@@ -149,15 +152,15 @@ TEST_F(Reading, DamagedSettingsReadAsEmptyButDamagedAccountsAreLeftAlone)
 {
     auto &main = sandbox.make();
     auto &o = main.controls;
-    o.Start_ip_L2TP.setStringValue("10.0.0.1");
-    o.Enable_L2TP.setState(1);
+    o.service(vpn::keys::kL2tpService).firstAddress.setStringValue("10.0.0.1");
+    o.service(vpn::keys::kL2tpService).enabled.setState(1);
     o.dnsServersTableController.add();
     main.createUsersCountProc(2);
     sandbox.install(ServerConfigurator::kRemoteAccessFile, "<plist><dict><key>broken");
     sandbox.install(ServerConfigurator::kUsersFile, "not a property list at all");
     main.readParamSys();
-    EXPECT_EQ(o.Start_ip_L2TP.stringValue(), "10.0.0.1");
-    EXPECT_EQ(o.Enable_L2TP.state(), 0);
+    EXPECT_EQ(o.service(vpn::keys::kL2tpService).firstAddress.stringValue(), "10.0.0.1");
+    EXPECT_EQ(o.service(vpn::keys::kL2tpService).enabled.state(), 0);
     EXPECT_EQ(o.dnsServersTableController.count(), 0u);
     EXPECT_EQ(o.usersTableController.count(), 2u);
     expectNothingStaged();
@@ -177,11 +180,11 @@ TEST_F(Reading, ThreeAccountsReplaceTwentyAndReReadingDropsEdits)
     EXPECT_EQ(column(o.usersTableController, &vpn::Users::password),
               (std::vector<std::string>{"pass1", "pass2", "pass3"}));
 
-    o.Start_ip_L2TP.setStringValue("edited");
+    o.service(vpn::keys::kL2tpService).firstAddress.setStringValue("edited");
     o.usersTableController.add();
     o.dnsServersTableController.removeAll();
     main.readParam();
-    EXPECT_EQ(o.Start_ip_L2TP.stringValue(), "192.168.1.150");
+    EXPECT_EQ(o.service(vpn::keys::kL2tpService).firstAddress.stringValue(), "192.168.1.150");
     EXPECT_EQ(o.usersTableController.count(), 3u);
     EXPECT_EQ(o.dnsServersTableController.count(), 2u);
 }
@@ -225,7 +228,7 @@ TEST_F(Reading, RefusedRightsLeaveTheWindowAloneAndSaySo)
     sandbox.install(ServerConfigurator::kHostconfigFile, "VPNSERVER=-YES-\n");
     sandbox.privileges.setRefuse(true);
     auto &main = start();
-    EXPECT_EQ(main.controls.Start_ip_L2TP.stringValue(), "");
+    EXPECT_EQ(main.controls.service(vpn::keys::kL2tpService).firstAddress.stringValue(), "");
     EXPECT_EQ(main.controls.usersTableController.count(), 0u);
     EXPECT_FALSE(main.installedConfigurationRead());
     EXPECT_FALSE(main.controls.readProblem.isHidden());

@@ -124,9 +124,9 @@ TEST_F(Rights, ConfirmedReplacementAfterARefusedReadInstallsWhatTheWindowShows)
     ASSERT_FALSE(main.installedConfigurationRead());
     sandbox.privileges.setAnswer(Answer::Grant);
     sandbox.alerts.answer = true;
-    main.controls.Enable_L2TP.setState(1);
-    main.controls.Start_ip_L2TP.setStringValue("10.9.0.10");
-    main.controls.End_ip_L2TP.setStringValue("10.9.0.20");
+    main.controls.service(vpn::keys::kL2tpService).enabled.setState(1);
+    main.controls.service(vpn::keys::kL2tpService).firstAddress.setStringValue("10.9.0.10");
+    main.controls.service(vpn::keys::kL2tpService).lastAddress.setStringValue("10.9.0.20");
     main.setSharedSecretValue("replacement");
     main.saveParam();
     EXPECT_EQ(sandbox.alerts.questions.size(), 1u);
@@ -162,7 +162,7 @@ TEST_F(Rights, CancelledSaveAsksOnceChangesNothingAndSaysSoOnce)
     sandbox.privileges.setAnswer(Answer::AskPassword);
     prompt.requests.clear();
     prompt.answers = {std::nullopt, "right"};
-    main.controls.Start_ip_L2TP.setStringValue("10.8.0.11");
+    main.controls.service(vpn::keys::kL2tpService).firstAddress.setStringValue("10.8.0.11");
     main.setSharedSecretValue("not to be stored");
     main.controls.StartVPNatStart.setState(0);
     main.saveParam();

@@ -89,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "A search domain"},
         BadText{"PoolAddressWithControlCharacter",
-                [](auto &m) { m.controls.Start_ip_PPTP.setStringValue("10.0.0.1\x1b[2J"); },
+                [](auto &m) {
+                    m.controls.service(vpn::keys::kPptpService)
+                        .firstAddress.setStringValue("10.0.0.1\x1b[2J");
+                },
                 "first PPTP client address"}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -109,7 +112,7 @@ TEST_F(SaveRefusal, AKeychainThatCannotBeWrittenStopsTheSaveAndSaysWhy)
 {
     testsupport::writeFile(sandbox.system(kKeychain), "not a keychain");
     before = snapshot();
-    main->controls.Start_ip_L2TP.setStringValue("10.8.0.11");
+    main->controls.service(vpn::keys::kL2tpService).firstAddress.setStringValue("10.8.0.11");
     main->setSharedSecretValue("changed");
     main->saveParam();
     ASSERT_EQ(sandbox.alerts.errors.size(), 1u);

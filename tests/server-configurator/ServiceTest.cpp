@@ -40,7 +40,7 @@ TEST_F(ServiceControl, OnStartsTheDaemonAndLocksTheSettingsOffStopsIt)
     ASSERT_TRUE(tickUntil(false));
     EXPECT_EQ(main->statusItem.titleColor(), "gray");
     EXPECT_EQ(o.runVpnButton.selectedSegment(), 1);
-    EXPECT_TRUE(o.Start_ip_L2TP.isEnabled());
+    EXPECT_TRUE(o.service(vpn::keys::kL2tpService).firstAddress.isEnabled());
 
     o.runVpnButton.setSelectedSegment(0);
     main->btChangeStatusVPN();
@@ -49,7 +49,8 @@ TEST_F(ServiceControl, OnStartsTheDaemonAndLocksTheSettingsOffStopsIt)
     EXPECT_EQ(main->statusItem.titleColor(), "black");
     EXPECT_EQ(o.runVpnButton.selectedSegment(), 0);
     for (const vpn::Control *control : std::initializer_list<const vpn::Control *>{
-             &o.Enable_L2TP, &o.Start_ip_L2TP, &o.Shared_SecretSec, &o.MPPEKeySize,
+             &o.service(vpn::keys::kL2tpService).enabled,
+             &o.service(vpn::keys::kL2tpService).firstAddress, &o.Shared_SecretSec, &o.MPPEKeySize,
              &o.StartVPNatStart, &o.btSaveParamStatus, &o.btLoadFromFile})
         EXPECT_FALSE(control->isEnabled());
     EXPECT_FALSE(o.dnsServersTableController.isEditable());
@@ -60,7 +61,7 @@ TEST_F(ServiceControl, OnStartsTheDaemonAndLocksTheSettingsOffStopsIt)
 
     main->menuStopVPN();
     ASSERT_TRUE(tickUntil(false));
-    EXPECT_TRUE(o.Start_ip_L2TP.isEnabled());
+    EXPECT_TRUE(o.service(vpn::keys::kL2tpService).firstAddress.isEnabled());
     EXPECT_TRUE(o.dnsServersTableController.isEditable());
     EXPECT_TRUE(o.btSaveParamStatus.isEnabled());
 }
@@ -91,7 +92,7 @@ TEST_F(ServiceControl, RefusedRightsStartNothingAndTheTickShowsTheTruth)
 
 TEST_F(ServiceControl, BadConfigurationShowsOffWithTheReasonInTheLog)
 {
-    main->controls.End_ip_L2TP.setStringValue("not an address");
+    main->controls.service(vpn::keys::kL2tpService).lastAddress.setStringValue("not an address");
     sandbox.alerts.answer = true; // save anyway
     main->saveParam();
     main->menuStartVPN();

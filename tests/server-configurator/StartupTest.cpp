@@ -113,11 +113,12 @@ TEST(ConfiguratorStartup, ShowingTheWindowAgainBringsTheSameWindowWithItsEdits)
     ConfiguratorSandbox sandbox;
     auto &main = sandbox.make();
     main.start();
-    main.controls.Start_ip_L2TP.setStringValue("10.0.0.1");
+    main.controls.service(vpn::keys::kL2tpService).firstAddress.setStringValue("10.0.0.1");
     main.controls.windowConfigurator.setVisible(false);
     main.showWindow();
     EXPECT_TRUE(main.controls.windowConfigurator.isVisible());
-    EXPECT_EQ(main.controls.Start_ip_L2TP.stringValue(), "10.0.0.1");
+    EXPECT_EQ(main.controls.service(vpn::keys::kL2tpService).firstAddress.stringValue(),
+              "10.0.0.1");
 }
 
 } // namespace

@@ -66,13 +66,14 @@ TEST_F(ConfiguratorWindow, FieldsAndHoldersFollowEachOther)
 {
     ui().Start_ip_L2TP->clear();
     QTest::keyClicks(ui().Start_ip_L2TP, QStringLiteral("10.0.0.2"));
-    EXPECT_EQ(main->controls.Start_ip_L2TP.stringValue(), "10.0.0.2");
+    EXPECT_EQ(main->controls.service(vpn::keys::kL2tpService).firstAddress.stringValue(),
+              "10.0.0.2");
 
-    main->controls.End_ip_PPTP.setStringValue("10.0.1.254");
+    main->controls.service(vpn::keys::kPptpService).lastAddress.setStringValue("10.0.1.254");
     EXPECT_EQ(ui().End_ip_PPTP->text(), QStringLiteral("10.0.1.254"));
 
     ui().Enable_L2TP->click();
-    EXPECT_EQ(main->controls.Enable_L2TP.state(), 1);
+    EXPECT_EQ(main->controls.service(vpn::keys::kL2tpService).enabled.state(), 1);
     main->controls.MPPEKeySize.setState(1);
     EXPECT_TRUE(ui().MPPEKeySize->isChecked());
 
@@ -82,7 +83,7 @@ TEST_F(ConfiguratorWindow, FieldsAndHoldersFollowEachOther)
     EXPECT_TRUE(ui().runVpnButtonOn->isChecked());
 
     // Locking the settings reaches the widgets.
-    main->controls.Start_ip_PPTP.setEnabled(false);
+    main->controls.service(vpn::keys::kPptpService).firstAddress.setEnabled(false);
     main->controls.btSaveParamStatus.setEnabled(false);
     EXPECT_FALSE(ui().Start_ip_PPTP->isEnabled());
     EXPECT_FALSE(ui().btSaveParamStatus->isEnabled());

@@ -72,12 +72,12 @@ protected:
     void fill()
     {
         auto &o = main->controls;
-        o.Enable_L2TP.setState(1);
-        o.Start_ip_L2TP.setStringValue("10.8.0.10");
-        o.End_ip_L2TP.setStringValue("10.8.0.60");
-        o.Enable_PPTP.setState(1);
-        o.Start_ip_PPTP.setStringValue("10.8.1.10");
-        o.End_ip_PPTP.setStringValue("10.8.1.60");
+        o.service(vpn::keys::kL2tpService).enabled.setState(1);
+        o.service(vpn::keys::kL2tpService).firstAddress.setStringValue("10.8.0.10");
+        o.service(vpn::keys::kL2tpService).lastAddress.setStringValue("10.8.0.60");
+        o.service(vpn::keys::kPptpService).enabled.setState(1);
+        o.service(vpn::keys::kPptpService).firstAddress.setStringValue("10.8.1.10");
+        o.service(vpn::keys::kPptpService).lastAddress.setStringValue("10.8.1.60");
         o.MPPEKeySize.setState(1);
         for (const char *address : {"192.0.2.53", "198.51.100.53"}) {
             o.dnsServersTableController.add();
@@ -149,8 +149,8 @@ TEST_F(Writing, SaveInstallsTheThreeFilesExactly)
 TEST_F(Writing, NothingTickedEmptyListsAnd40BitKeys)
 {
     auto &o = main->controls;
-    o.Start_ip_L2TP.setStringValue("");
-    o.End_ip_L2TP.setStringValue("any text");
+    o.service(vpn::keys::kL2tpService).firstAddress.setStringValue("");
+    o.service(vpn::keys::kL2tpService).lastAddress.setStringValue("any text");
     main->saveParam();
     EXPECT_EQ(independentCheck(sandbox.system(ServerConfigurator::kRemoteAccessFile),
                                {{"", "any text"}, {"", ""}, {}, {}, {}, false}),
@@ -191,7 +191,7 @@ TEST_F(Writing, AccountsThatWouldCorruptTheSecretsFileStopTheSave)
                                        {"two", "line\n\"intruder\" * \"pw\" * ", "line break"}}) {
         sandbox.alerts.errors.clear();
         main->controls.usersTableController.addObject(std::make_shared<vpn::Users>(user, password));
-        main->controls.Start_ip_L2TP.setStringValue("10.8.0.11");
+        main->controls.service(vpn::keys::kL2tpService).firstAddress.setStringValue("10.8.0.11");
         main->setSharedSecretValue("not saved");
         main->saveParam();
 
@@ -213,7 +213,7 @@ TEST_F(Writing, AccountsThatWouldCorruptTheSecretsFileStopTheSave)
 TEST_F(Writing, PoolThatIsNoRangeIsSavedOnlyWhenConfirmed)
 {
     fill();
-    main->controls.End_ip_L2TP.setStringValue("10.8.0");
+    main->controls.service(vpn::keys::kL2tpService).lastAddress.setStringValue("10.8.0");
     sandbox.alerts.answer = false;
     main->saveParam();
     ASSERT_EQ(sandbox.alerts.questions.size(), 1u);
@@ -244,7 +244,7 @@ TEST_F(Writing, RefusedRightsChangeNothingAndSaySo)
     const std::string before = installed(ServerConfigurator::kRemoteAccessFile);
     sandbox.privileges.setRefuse(true);
     main->checkAuthorization(); // drops the rights gained by the first save
-    main->controls.Start_ip_L2TP.setStringValue("10.8.0.20");
+    main->controls.service(vpn::keys::kL2tpService).firstAddress.setStringValue("10.8.0.20");
     main->controls.StartVPNatStart.setState(1);
     main->setSharedSecretValue("refused secret");
     main->saveParam();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace vpn::vpnd;
@@ -77,7 +78,6 @@ TEST(EngineConfigRenderer, L2tpFixtureGivesIpsecTransportModeXl2tpdAndMsChapV2)
                              "ms-dns 8.8.8.8\nms-dns 8.8.4.4\n", "lcp-echo-interval 60\n"})
         EXPECT_TRUE(holds(options, line)) << line;
     EXPECT_TRUE(holds(files["strongswan.conf"].text, "socket = unix:///run/vpnd/charon.vici"));
-    EXPECT_TRUE(holds(files["strongswan.conf"].text, "socket = unix:///run/vpnd/charon.ctl"));
 
     EXPECT_FALSE(files.count("pptpd.conf")) << "PPTP is not active";
     EXPECT_TRUE(holds(files["nftables.conf"].text, "ip saddr { 192.168.1.150-192.168.1.200 }"));
@@ -167,6 +167,103 @@ TEST(EngineConfigRenderer, RefusesWhatTheEnginesFilesCannotCarry)
         auto files = EngineConfigRenderer::render({server, chap, c.psk}, c.target);
         ASSERT_FALSE(files.ok()) << c.name;
         EXPECT_TRUE(holds(files.error(), c.reason)) << c.name << ": " << files.error();
+    }
+}
+
+namespace {
+
+// A service of another kind than those the table holds today, to show how the
+// back end follows what the services need.
+class FakeService final : public ServiceEngines
+{
+public:
+    FakeService(IpsecUse use, std::vector<std::string> plugins)
+        : m_use(use), m_plugins(std::move(plugins))
+    {
+    }
+    std::string_view label() const override { return "FAKE"; }
+    IpsecUse ipsecUse() const override { return m_use; }
+    std::vector<std::string> charonPlugins() const override { return m_plugins; }
+    std::vector<RenderedFile> files(const ServicePlan &, const RenderTarget &) const override
+    {
+        return {};
+    }
+    std::vector<EngineLaunch> launches(const std::string &) const override { return {}; }
+    std::vector<const char *> programs() const override { return {}; }
+    std::vector<ServicePort> ports() const override { return {}; }
+
+private:
+    IpsecUse m_use;
+    std::vector<std::string> m_plugins;
+};
+
+std::string loadLine(const std::string &charonSettings)
+{
+    const auto start = charonSettings.find("  load = ");
+    if (start == std::string::npos)
+        return {};
+    return charonSettings.substr(start + 9, charonSettings.find('\n', start) - start - 9);
+}
+
+} // namespace
+
+TEST(EngineConfigRenderer, CharonLoadsOnlyThePluginsOfTheActiveServices)
+{
+    // Through the renderer: the services of the table, with and without the
+    // kernel's ESP; PPTP alone runs no charon at all.
+    const ServerConfig l2tp = config(simtest::fixtureSettings());
+    const ServerConfig pptp = config(simtest::fixtureSettingsWithPptp({"com.apple.ppp.pptp"}));
+    const ChapSecrets chap = secrets(simtest::chapSecrets({{"alice", "pw"}}));
+    for (const bool esp : {true, false}) {
+        auto files = EngineConfigRenderer::render({l2tp, chap, "psk", {esp, true}}, kTarget);
+        ASSERT_TRUE(files.ok()) << files.error();
+        const auto settings =
+            std::ranges::find(files.value(), std::string("strongswan.conf"), &RenderedFile::name);
+        ASSERT_NE(settings, files.value().end());
+        EXPECT_TRUE(holds(settings->text, "load_modular = no\n"));
+        const std::string load = loadLine(settings->text);
+        EXPECT_TRUE(load.starts_with("kernel-netlink socket-default vici ")) << load;
+        for (const char *unwanted : {"kernel-libipsec", "stroke", "eap-", "xauth", "dhcp", "farp",
+                                     "bypass-lan", "updown", "attr"})
+            EXPECT_FALSE(holds(load, unwanted)) << unwanted << " in: " << load;
+        for (const char *wanted : {" openssl ", " random ", " nonce ", " kdf "})
+            EXPECT_TRUE(holds(" " + load + " ", wanted)) << wanted;
+    }
+    auto alone = EngineConfigRenderer::plan({pptp, chap, "", {false, false}}, kTarget);
+    ASSERT_TRUE(alone.ok()) << alone.error();
+    EXPECT_FALSE(alone->ipsec);
+    EXPECT_EQ(std::ranges::count(alone->files, std::string("strongswan.conf"), &RenderedFile::name),
+              0);
+
+    // The back end for each mix of services and kernel abilities.
+    const FakeService transport(IpsecUse::Transport, {});
+    const FakeService tunnel(IpsecUse::Tunnel, {"eap-mschapv2", "eap-identity"});
+    struct Case
+    {
+        std::vector<const ServiceEngines *> services;
+        KernelAbilities kernel;
+        const char *backend;
+        const char *because;
+    };
+    const Case cases[] = {
+        {{&transport}, {true, true}, "kernel-netlink", "the kernel has ESP"},
+        {{&transport, &tunnel}, {true, false}, "kernel-netlink", "the kernel has ESP"},
+        {{&transport}, {false, true}, "kernel-netlink", "cannot do transport mode"},
+        {{&tunnel}, {false, true}, "kernel-libipsec", "over a TUN device"},
+        {{&tunnel}, {false, false}, "kernel-netlink", "no /dev/net/tun"},
+        {{&transport, &tunnel}, {false, true}, "kernel-libipsec", "transport mode cannot work"},
+    };
+    for (const Case &c : cases) {
+        const IpsecBackend backend = chooseIpsecBackend(c.services, c.kernel);
+        EXPECT_EQ(backend.plugin, c.backend) << c.because;
+        EXPECT_TRUE(holds(backend.reason, c.because)) << backend.reason;
+        const auto plugins = charonPlugins(backend, c.services);
+        ASSERT_GE(plugins.size(), 2u);
+        EXPECT_EQ(plugins.front(), c.backend) << "the ESP back end comes first";
+        EXPECT_EQ(std::ranges::count(plugins, std::string("kernel-netlink")), 1)
+            << "routes and addresses still go through netlink, once";
+        const bool eap = std::ranges::find(c.services, &tunnel) != c.services.end();
+        EXPECT_EQ(std::ranges::count(plugins, std::string("eap-mschapv2")), eap ? 1 : 0);
     }
 }
 

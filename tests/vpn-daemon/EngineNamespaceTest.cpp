@@ -1,6 +1,7 @@
 // vpnd with the real engines, each run in a network namespace the test creates and
 // removes. Needs root and the Debian engines; this machine's kernel may lack PPP,
 // L2TP and ESP, so the tests stop at what the engines do before a client's data.
+#include "KernelIpsec.h"
 #include "Keychain.h"
 #include "ProcessHelpers.h"
 #include "SimulatorSandbox.h"
@@ -122,6 +123,13 @@ TEST_F(VpndEngines, StartsTheEnginesOfBothServicesAndLeavesNothingAfterStop)
     EXPECT_TRUE(holds(conns.out, "TRANSPORT")) << conns.out;
     EXPECT_TRUE(listensIn(m_ns, "/proc/net/udp", "06A5")) << "xl2tpd on UDP 1701";
     EXPECT_TRUE(listensIn(m_ns, "/proc/net/tcp", "06BB")) << "pptpd on TCP 1723";
+    // charon loaded the list vpnd gave it, whatever else is installed (the setup
+    // installs the extra and EAP plugins too).
+    const std::string charonLog = testsupport::readFile(paths.runtimeFolder / "charon.log");
+    EXPECT_TRUE(holds(charonLog, "loaded plugins: charon kernel-netlink socket-default vici "))
+        << charonLog;
+    for (const char *other : {"kernel-libipsec", "eap-radius", "xauth-pam", "dhcp", "farp"})
+        EXPECT_FALSE(holds(charonLog, std::string(" ") + other)) << other;
 
     // The key and the passwords' files are root's only.
     struct stat info
@@ -155,6 +163,11 @@ TEST_F(VpndEngines, StartsTheEnginesOfBothServicesAndLeavesNothingAfterStop)
           "Listening for connections...", "Engine pptpd stopped", "Engine charon stopped",
           "Server 'com.apple.ppp.l2tp' stopped", "Server 'com.apple.ppp.pptp' stopped"})
         EXPECT_TRUE(holds(text, line)) << line << "\n" << text;
+    // The ESP back end, and why: this kernel's own answer decides it.
+    EXPECT_TRUE(holds(text, vpn::kernelHasEsp() ? "IPsec through kernel-netlink: the kernel has ESP"
+                                                : "IPsec through kernel-netlink: the kernel has no "
+                                                  "ESP and charon's own ESP cannot do transport"))
+        << text;
 }
 
 TEST_F(VpndEngines, OneEngineEndingStopsThemAll)

@@ -2,56 +2,44 @@
 
 #include "AddressPlan.h"
 #include "ChapSecrets.h"
+#include "CharonSettings.h"
 #include "Checked.h"
 #include "ServerConfig.h"
+#include "ServiceEngines.h"
 
 #include <string>
 #include <vector>
 
 namespace vpn::vpnd {
 
-/// One file the engines read, as vpnd writes it into its runtime folder.
-struct RenderedFile
+/// What vpnd runs for the active services: the files, and the engines in order.
+struct EnginePlan
 {
-    std::string name; ///< file name inside the runtime folder
-    std::string text;
-    unsigned mode = 0600;
+    std::vector<RenderedFile> files;
+    /// The services' engines in the table's order; charon comes before them when
+    /// `ipsec` is set.
+    std::vector<const ServiceEngines *> services;
+    /// Some service uses IPsec: charon runs and swanctl loads its connections.
+    bool ipsec = false;
+    IpsecBackend backend;
 };
 
-/// Where the rendered files point the engines, and how the PPP hooks call back.
-struct RenderTarget
-{
-    /// The root-only folder the files are written to; every file names its
-    /// neighbours by absolute path.
-    std::string runtimeFolder;
-    /// The vpnd program the PPP hooks run to report a link going up or down.
-    std::string vpndProgram;
-    /// The system root vpnd serves ("" for the real system), handed to the hooks.
-    std::string systemRoot;
-};
-
-/// What the engines serve: the checked settings and accounts, and the IPsec key.
-struct EngineInput
-{
-    const ServerConfig &server;
-    const ChapSecrets &secrets;
-    std::string presharedKey;
-};
-
-/// The configurations of the engines behind the active services:
-///  - L2TP: strongSwan's charon settings ("strongswan.conf") and its connection and
-///    key ("swanctl.conf": IKEv1 and IKEv2 with the pre-shared key, transport mode
-///    for L2TP's UDP port 1701), xl2tpd ("xl2tpd.conf") and its pppd options
-///    ("options.xl2tpd");
-///  - PPTP: pptpd ("pptpd.conf") and its pppd options ("options.pptpd");
+/// The configurations of the engines behind the active services. Each service's
+/// engines (ServiceEngineTable.h) give their own files and their IPsec connections;
+/// this adds what they share:
+///  - charon's settings ("strongswan.conf", with exactly the plugins the services
+///    need) and swanctl's connections and secrets ("swanctl.conf"), when a service
+///    uses IPsec;
 ///  - always: the NAT table ("nftables.conf") and the PPP hooks ("ip-up", "ip-down").
 /// Refuses, naming the reason, what the engines' formats cannot carry: an account
-/// or password that breaks the account rules (ChapSecrets::refusedAccount), an
-/// empty pre-shared key for L2TP, a runtime folder or program path with blanks,
-/// quotes or control characters.
+/// or password that breaks the account rules (ChapSecrets::refusedAccount), what a
+/// service refuses (an empty pre-shared key for L2TP), a runtime folder or program
+/// path with blanks, quotes or control characters, a service vpnd has no engines for.
 class EngineConfigRenderer
 {
 public:
+    static Checked<EnginePlan> plan(const EngineInput &input, const RenderTarget &target);
+    /// The files alone.
     static Checked<std::vector<RenderedFile>> render(const EngineInput &input,
                                                      const RenderTarget &target);
 
@@ -61,21 +49,9 @@ public:
     static constexpr const char *kCharonSettings = "strongswan.conf";
     static constexpr const char *kSwanctlConf = "swanctl.conf";
     static constexpr const char *kViciSocket = "charon.vici";
-    static constexpr const char *kXl2tpdConf = "xl2tpd.conf";
-    static constexpr const char *kXl2tpdControl = "l2tp-control";
-    static constexpr const char *kPptpdConf = "pptpd.conf";
     static constexpr const char *kNftables = "nftables.conf";
     static constexpr const char *kIpUpHook = "ip-up";
     static constexpr const char *kIpDownHook = "ip-down";
-
-    /// IKE and ESP proposals that the built-in L2TP clients of Windows, macOS, iOS
-    /// and Android offer, strongest first, then strongSwan's defaults.
-    static constexpr const char *kIkeProposals =
-        "aes256-sha256-modp2048,aes128-sha256-modp2048,aes256-sha1-modp2048,"
-        "aes128-sha1-modp2048,aes256-sha1-modp1024,aes128-sha1-modp1024,3des-sha1-modp1024,"
-        "default";
-    static constexpr const char *kEspProposals =
-        "aes256-sha256,aes128-sha256,aes256-sha1,aes128-sha1,3des-sha1,default";
 };
 
 } // namespace vpn::vpnd

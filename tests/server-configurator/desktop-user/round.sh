@@ -19,7 +19,7 @@ runuser -u "$user" -- env -i PATH=/usr/bin:/bin HOME="$home" USER="$user" LOGNAM
   XDG_CONFIG_HOME="$home/.config" VPN_DEFAULTS_DIR="$home/defaults" \
   E2E_PASSWORD="$password" E2E_SCREENSHOT="${shot:+$home/shot.xwd}" \
   ASAN_OPTIONS=detect_leaks=0 \
-  "$work/tools/a11y-session" /usr/bin/python3 "$work/tools/driver.py" "$work/bin/tarnwick" &
+  "$work/tools/accessible-session" /usr/bin/python3 "$work/tools/driver.py" "$work/bin/tarnwick" &
 round=$!
 
 # The driver stops after the declined replacement until the files are checked.

@@ -45,7 +45,7 @@ chmod 0755 "$work"
 install -d -m 0755 "$work/bin" "$work/tools"
 install -m 0755 "$bin/tarnwick" "$work/bin/"
 install -m 0644 "$tools/a11y.py" "$here/driver.py" "$work/tools/"
-install -m 0755 "$tools/a11y-session" "$work/tools/"
+install -m 0755 "$src/tests/support/accessible-session" "$work/tools/"
 
 export bin src work user password home
 export DESKTOP_USER_SCREENSHOT=${DESKTOP_USER_SCREENSHOT:-}

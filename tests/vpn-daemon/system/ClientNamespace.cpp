@@ -141,6 +141,9 @@ std::string ClientNamespace::startCharon(const std::string &presharedKey, const 
     testsupport::writeFile(
         dir / "strongswan.conf",
         filled(R"(charon {
+  # A client of its own plugins, whatever else the machine has installed.
+  load_modular = no
+  load = kernel-netlink socket-default vici random nonce openssl kdf aes sha1 sha2 hmac pem pkcs1 x509 pubkey
   plugins {
     vici {
       socket = @URI@

@@ -62,7 +62,7 @@ TEST_F(WindowOnTheRealRoot, TheSwitchStartsAndStopsTheRealEngines)
     main->btChangeStatusVPN();
     ASSERT_TRUE(tickUntil("VPN ON")) << systemtest::daemonLog();
     EXPECT_EQ(o.serverState.stringValue(), "VPN ON");
-    EXPECT_FALSE(o.Start_ip_L2TP.isEnabled());
+    EXPECT_FALSE(o.service(vpn::keys::kL2tpService).firstAddress.isEnabled());
     EXPECT_EQ(systemtest::serverProcesses(),
               (std::multiset<std::string>{"vpnd", "charon", "xl2tpd"}));
     EXPECT_TRUE(vpn::listensOnUdp(1701));
@@ -71,7 +71,7 @@ TEST_F(WindowOnTheRealRoot, TheSwitchStartsAndStopsTheRealEngines)
     o.runVpnButton.setSelectedSegment(1);
     main->btChangeStatusVPN();
     ASSERT_TRUE(tickUntil("VPN OFF")) << systemtest::daemonLog();
-    EXPECT_TRUE(o.Start_ip_L2TP.isEnabled());
+    EXPECT_TRUE(o.service(vpn::keys::kL2tpService).firstAddress.isEnabled());
     const auto left = systemtest::serverLeftovers();
     EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
     const std::string log = systemtest::daemonLog();

@@ -74,6 +74,10 @@ void NamedComboBoxAccessible::useFor(QComboBox *box)
     }();
     (void)installed;
     box->setProperty(kMarker, true);
+    // Qt made the box its own interface when its name was set: that one goes.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(box);
+    if (made && !dynamic_cast<NamedComboBoxAccessible *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 } // namespace brisken

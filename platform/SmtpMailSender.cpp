@@ -126,7 +126,8 @@ std::string describe(CURLcode code, const char *detail, const SmtpServer &server
     case CURLE_COULDNT_RESOLVE_HOST:
         return "cannot reach the mail server: its name " + server.host + " could not be looked up";
     case CURLE_COULDNT_CONNECT:
-        return "cannot reach the mail server " + where + ": it refused the connection (is it "
+        return "cannot reach the mail server " + where +
+               ": it refused the connection (is it "
                "running, and is the port right?)";
     case CURLE_OPERATION_TIMEDOUT:
         return "the mail server " + where + " did not answer within " +

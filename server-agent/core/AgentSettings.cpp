@@ -88,8 +88,7 @@ void AgentSettings::bindText(vpn::TextField &field, const char *key, const std::
     field.setStringValue(defaults.stringForKey(key).value_or(fallback));
     if (check)
         m_checked.emplace(&field, CheckedField{key, name, fallback});
-    m_listeners.emplace_back(&field, field.addListener([this, &field, &defaults, key, name,
-                                                        check] {
+    m_listeners.emplace_back(&field, field.addListener([this, &field, &defaults, key, name, check] {
         const std::string value = field.stringValue();
         if (check) {
             if (const std::string problem = check(value); !problem.empty()) {
@@ -159,19 +158,17 @@ void AgentSettings::sendEmailMessageTest(Sender)
     m_testMailRunning = true;
     mailStatus.setStringValue("Sending a test mail to " + escapedForDisplay(recipient) + "…");
     auto fetched = std::make_shared<ServerAgent::AddressFetch>();
-    m_agent.runInBackground(
-        m_agent.fetchWork(fetched),
-        [this, fetched, recipient] {
-            // Even an address that could not be found is mailed: the mail shows
-            // that the mail settings work.
-            m_agent.sendEmailMessage(fetched->address, [this,
-                                                        recipient](const vpn::MailResult &result) {
+    m_agent.runInBackground(m_agent.fetchWork(fetched), [this, fetched, recipient] {
+        // Even an address that could not be found is mailed: the mail shows
+        // that the mail settings work.
+        m_agent.sendEmailMessage(
+            fetched->address, [this, recipient](const vpn::MailResult &result) {
                 m_testMailRunning = false;
                 mailStatus.setStringValue(result.sent
                                               ? "Test mail sent to " + escapedForDisplay(recipient)
                                               : "Test mail not sent: " + result.error);
             });
-        });
+    });
 }
 
 } // namespace brisken

@@ -89,9 +89,9 @@ public:
     /// What one check did.
     struct AddressCheck
     {
-        std::string address; ///< "" when the fetch failed
+        std::string address;      ///< "" when the fetch failed
         std::string fetchProblem; ///< why, naming what did not answer
-        bool mailed = false; ///< whether a notice was due and tried
+        bool mailed = false;      ///< whether a notice was due and tried
         vpn::MailResult mail;
         /// Why the mail settings are unusable; then nothing was sent or stored.
         std::string settingsProblem;

@@ -34,8 +34,8 @@ ServerAgent::AddressFetch fetchAddressFrom(vpn::HttpClient *http, const std::str
     const std::string service = "the public-address service " + escapedForDisplay(url);
     const vpn::HttpResponse response = http->get(url);
     if (response.timedOut)
-        return {{}, service + " did not answer within " + std::to_string(timeoutSeconds) +
-                        " seconds"};
+        return {{},
+                service + " did not answer within " + std::to_string(timeoutSeconds) + " seconds"};
     if (!response.completed)
         return {{}, service + " could not be reached: " + escapedForDisplay(response.error)};
     const std::string noAddress =
@@ -62,7 +62,6 @@ ServerAgent::AddressFetch fetchAddressFrom(vpn::HttpClient *http, const std::str
         return {{}, noAddress};
     return {std::string(address), {}};
 }
-
 
 } // namespace
 
@@ -112,15 +111,14 @@ void ServerAgent::checkPublicAddress(std::function<void(const AddressCheck &)> d
     m_checkRunning = true;
     auto fetched = std::make_shared<AddressFetch>();
     runInBackground(fetchWork(fetched), [this, fetched, done = std::move(done)]() mutable {
-                        AddressCheck check;
-                        check.address = fetched->address;
-                        check.fetchProblem = fetched->problem;
-                        takeInCheck(std::move(check), std::move(done));
-                    });
+        AddressCheck check;
+        check.address = fetched->address;
+        check.fetchProblem = fetched->problem;
+        takeInCheck(std::move(check), std::move(done));
+    });
 }
 
-void ServerAgent::takeInCheck(AddressCheck check,
-                              std::function<void(const AddressCheck &)> done)
+void ServerAgent::takeInCheck(AddressCheck check, std::function<void(const AddressCheck &)> done)
 {
     m_ipPublicAddress = check.address;
     m_addressProblem = check.fetchProblem;
@@ -185,7 +183,6 @@ std::function<void()> ServerAgent::fetchWork(std::shared_ptr<AddressFetch> into)
     };
 }
 
-
 void ServerAgent::getPublicAddress(Sender)
 {
     // A second request while one is under way adds nothing.
@@ -195,12 +192,12 @@ void ServerAgent::getPublicAddress(Sender)
     updateToolTip();
     auto fetched = std::make_shared<AddressFetch>();
     runInBackground(fetchWork(fetched), [this, fetched] {
-                        m_lookupRunning = false;
-                        m_ipPublicAddress = fetched->address;
-                        m_addressProblem = fetched->problem;
-                        ipPublic.setTitle(publicIpTitle(m_ipPublicAddress));
-                        updateToolTip();
-                    });
+        m_lookupRunning = false;
+        m_ipPublicAddress = fetched->address;
+        m_addressProblem = fetched->problem;
+        ipPublic.setTitle(publicIpTitle(m_ipPublicAddress));
+        updateToolTip();
+    });
 }
 
 vpn::SmtpServer ServerAgent::smtpServer() const

@@ -13,9 +13,9 @@ namespace {
 /// A whole number from `low` to `high`, written with digits only.
 bool isWholeNumberIn(const std::string &text, long low, long high)
 {
-    if (text.empty() || text.size() > 9 ||
-        !std::all_of(text.begin(), text.end(),
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        }))
         return false;
     const long value = std::stol(text);
     return value >= low && value <= high;

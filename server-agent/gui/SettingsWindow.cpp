@@ -6,6 +6,7 @@
 #include "ui_SettingsWindow.h"
 
 #include <QCloseEvent>
+#include <QLineEdit>
 
 namespace brisken {
 
@@ -66,6 +67,10 @@ SettingsWindow::SettingsWindow(AgentSettings &controller, QWidget *parent)
 
 SettingsWindow::~SettingsWindow()
 {
+    // A field that loses the focus while its window is torn down ends its editing:
+    // by then there is no window left to tell.
+    for (QLineEdit *edit : findChildren<QLineEdit *>())
+        edit->disconnect(this);
     m_controller.smtpSecurity.removeListener(m_securityToken);
 }
 

@@ -36,9 +36,9 @@ QPoint placementBeside(const QRect &beside, const QSize &size, const QRect &avai
     }
     // Nothing fits: the corner of the screen farthest from the other window.
     const QPoint centre = beside.center();
-    const QPoint farthest(centre.x() < available.center().x() ? available.right() : available.left(),
-                          centre.y() < available.center().y() ? available.bottom()
-                                                              : available.top());
+    const QPoint farthest(
+        centre.x() < available.center().x() ? available.right() : available.left(),
+        centre.y() < available.center().y() ? available.bottom() : available.top());
     return keptOn(farthest, size, available);
 }
 

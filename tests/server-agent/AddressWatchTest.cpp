@@ -380,19 +380,30 @@ TEST(SettingsInputTest, RefusedEntriesAreNotStoredAreExplainedAndGiveWayToTheLas
         bool taken;
     };
     const std::vector<Case> cases{
-        {"interval", "abc", false},       {"interval", "-5", false},
-        {"interval", "1.5", false},       {"interval", "99999999999", false},
-        {"interval", "", false},          {"interval", " 30", false},
-        {"interval", "604801", false},    {"interval", "0", true},
-        {"interval", "604800", true},     {"interval", "30", true},
-        {"recipient", "not an address", false}, {"recipient", "admin@", false},
-        {"recipient", "@example.org", false},   {"recipient", "a@b@example.org", false},
+        {"interval", "abc", false},
+        {"interval", "-5", false},
+        {"interval", "1.5", false},
+        {"interval", "99999999999", false},
+        {"interval", "", false},
+        {"interval", " 30", false},
+        {"interval", "604801", false},
+        {"interval", "0", true},
+        {"interval", "604800", true},
+        {"interval", "30", true},
+        {"recipient", "not an address", false},
+        {"recipient", "admin@", false},
+        {"recipient", "@example.org", false},
+        {"recipient", "a@b@example.org", false},
         {"recipient", "admin@example..org", false},
         {"recipient", "admin@example.org\r\nBcc: x@example.org", false},
-        {"recipient", "admin@example.org", true}, {"recipient", "root@localhost", true},
-        {"recipient", "", true},          {"sender", "agent at example", false},
-        {"sender", "agent+vpn@example.org", true}, {"port", "0", false},
-        {"port", "70000", false},         {"port", "smtp", false},
+        {"recipient", "admin@example.org", true},
+        {"recipient", "root@localhost", true},
+        {"recipient", "", true},
+        {"sender", "agent at example", false},
+        {"sender", "agent+vpn@example.org", true},
+        {"port", "0", false},
+        {"port", "70000", false},
+        {"port", "smtp", false},
         {"port", "587", true},
     };
     for (const auto &c : cases) {
@@ -407,7 +418,7 @@ TEST(SettingsInputTest, RefusedEntriesAreNotStoredAreExplainedAndGiveWayToTheLas
         rig.defaults.setString(key, before);
         rig.agent->showWindowSettings();
         auto &settings = *rig.agent->agentSettings();
-        vpn::TextField &field = std::string(c.field) == "interval"    ? settings.timeIntervalTextField
+        vpn::TextField &field = std::string(c.field) == "interval" ? settings.timeIntervalTextField
                                 : std::string(c.field) == "recipient" ? settings.inEmailAddress
                                 : std::string(c.field) == "sender"    ? settings.outEmailAddress
                                                                       : settings.smtpPort;
@@ -505,8 +516,7 @@ TEST(NetworkWaitTest, ChecksAndMailsRunBesideTheWindowAndAreTakenInWhenDone)
     agent.getPublicAddress();
     agent.getPublicAddress();
     EXPECT_EQ(runner.pending.size(), 1u);
-    EXPECT_NE(agent.statusItem.toolTip().find("Looking up the public address"),
-              std::string::npos);
+    EXPECT_NE(agent.statusItem.toolTip().find("Looking up the public address"), std::string::npos);
     runner.finishOne();
     EXPECT_EQ(agent.statusItem.toolTip().find("Looking up"), std::string::npos);
 

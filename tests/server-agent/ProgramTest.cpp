@@ -203,14 +203,14 @@ TEST_F(AgentProgramTest, CheckAddressFetchesMailsAChangeOnceAndReportsAFailedMai
     EXPECT_EQ(vpn::SettingsUserDefaults("brisken").stringForKey("smtpSecurity"), "STARTTLS");
     vpn::SettingsUserDefaults("brisken").removeKey("smtpSecurity");
 
-    // A changed address with the mail server down: reported, and the address kept.
+    // A changed address with the mail server down: reported, and the change kept
+    // unstored, so that the next check mails it.
     vpn::SettingsUserDefaults("brisken").setString("ipPublicAddress", "192.0.2.1");
     mailServer->stop();
     const auto failed = brisken("check-address");
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_NE(failed.err.find("notice mail was not sent"), std::string::npos) << failed.err;
-    EXPECT_EQ(vpn::SettingsUserDefaults("brisken").stringForKey("ipPublicAddress"),
-              "40.121.183.52");
+    EXPECT_EQ(vpn::SettingsUserDefaults("brisken").stringForKey("ipPublicAddress"), "192.0.2.1");
 
     web.stop();
     const auto down = brisken("check-address");
@@ -286,7 +286,8 @@ TEST_F(AgentProgramTest, AServerThatHangsOrRefusesIsNamedAndNothingIsLost)
                                      "127.0.0.1", "--directory", site.str(), "0"},
                                     " port ");
     ASSERT_TRUE(web.running());
-    defaults.setString("publicAddressURL", "http://127.0.0.1:" + std::to_string(web.port()) + "/ip");
+    defaults.setString("publicAddressURL",
+                       "http://127.0.0.1:" + std::to_string(web.port()) + "/ip");
     defaults.setString("ipPublicAddress", "192.0.2.1");
     defaults.setBool("sendEmail", true);
     defaults.setString("inEmailAddress", "admin@example.org");
@@ -305,9 +306,9 @@ TEST_F(AgentProgramTest, AServerThatHangsOrRefusesIsNamedAndNothingIsLost)
     silent.close();
     std::ostringstream out3, err3;
     brisken::runAgentCommand(rig.agent, brisken::AgentCommand::CheckAddress, out3, err3);
-    EXPECT_NE(err3.str().find("cannot reach the mail server " + hanging +
-                              ": it refused the connection"),
-              std::string::npos)
+    EXPECT_NE(
+        err3.str().find("cannot reach the mail server " + hanging + ": it refused the connection"),
+        std::string::npos)
         << err3.str();
     EXPECT_EQ(defaults.stringForKey("ipPublicAddress"), "192.0.2.1");
 }
@@ -317,9 +318,9 @@ TEST_F(AgentProgramTest, TlsToAPlainMailServerIsExplainedInWordsNotTheLibrarysCo
     testsupport::TempDir dir;
     const fs::path smtpScript =
         fs::path(std::getenv("SUITE_SOURCE_DIR")) / "tests/platform/smtp_server.py";
-    testsupport::LoopbackServer plain({"/usr/bin/python3", smtpScript.string(), "--out",
-                                       (dir.path() / "mail.jsonl").string()},
-                                      "PORT ");
+    testsupport::LoopbackServer plain(
+        {"/usr/bin/python3", smtpScript.string(), "--out", (dir.path() / "mail.jsonl").string()},
+        "PORT ");
     ASSERT_TRUE(plain.running());
     RealNetworkAgent rig(sandbox);
     auto &defaults = rig.platform.defaults();

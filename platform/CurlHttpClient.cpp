@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 namespace vpn {
 
@@ -48,6 +49,22 @@ CurlHandle newRequest(const std::string &url, long timeoutSeconds)
     return curl;
 }
 
+// What people read: the common failures in words, the library's text only for
+// the rare rest.
+std::string failureInWords(CURLcode code, const char *detail, long timeoutSeconds)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return "no answer within " + std::to_string(timeoutSeconds) + " seconds";
+    case CURLE_COULDNT_CONNECT:
+        return "the connection was refused";
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return "the server's name could not be looked up";
+    default:
+        return *detail ? detail : curl_easy_strerror(code);
+    }
+}
+
 } // namespace
 
 CurlHttpClient::CurlHttpClient(long timeoutSeconds) : m_timeoutSeconds(timeoutSeconds) {}
@@ -68,7 +85,8 @@ HttpResponse CurlHttpClient::get(const std::string &url)
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &response.body);
     const CURLcode code = curl_easy_perform(curl.get());
     if (code != CURLE_OK) {
-        response.error = *errorText ? errorText : curl_easy_strerror(code);
+        response.timedOut = code == CURLE_OPERATION_TIMEDOUT;
+        response.error = failureInWords(code, errorText, m_timeoutSeconds);
         return response;
     }
     response.completed = true;

@@ -12,6 +12,7 @@ struct HttpResponse
     long status = 0;        ///< the reply's HTTP status when completed
     std::string body;       ///< the reply's body as received, even for an error status
     std::string error;      ///< why the request did not complete, in words
+    bool timedOut = false;  ///< the server took the connection but gave no reply in time
 };
 
 /// Plain web requests.

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <memory>
 #include <random>
+#include <string>
+#include <string_view>
 
 namespace vpn {
 
@@ -104,8 +106,12 @@ struct ListDeleter
     void operator()(curl_slist *list) const { curl_slist_free_all(list); }
 };
 
-std::string describe(CURLcode code, const char *detail)
+// The failure in words a person can act on. The TLS library's own text
+// ("error:0A00010B:SSL routines::wrong version number") is never shown.
+std::string describe(CURLcode code, const char *detail, const SmtpServer &server)
 {
+    const std::string where = server.host + ":" + std::to_string(server.port);
+    const std::string_view text = detail;
     switch (code) {
     case CURLE_USE_SSL_FAILED:
         return "the mail server does not offer STARTTLS, so nothing was sent: a password "
@@ -113,16 +119,37 @@ std::string describe(CURLcode code, const char *detail)
                "takes TLS on another port)";
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
-        return std::string("the mail server's certificate cannot be trusted") +
-               (*detail ? ": " : "") + detail;
+        return "the mail server's certificate cannot be trusted (it is not signed by a "
+               "known authority, or it names another server)";
     case CURLE_LOGIN_DENIED:
-        return std::string("the mail server refused the login") + (*detail ? ": " : "") + detail;
-    case CURLE_COULDNT_CONNECT:
+        return "the mail server refused the login: check the user name and the password";
     case CURLE_COULDNT_RESOLVE_HOST:
+        return "cannot reach the mail server: its name " + server.host + " could not be looked up";
+    case CURLE_COULDNT_CONNECT:
+        return "cannot reach the mail server " + where +
+               ": it refused the connection (is it "
+               "running, and is the port right?)";
     case CURLE_OPERATION_TIMEDOUT:
-        return std::string("cannot reach the mail server") + (*detail ? ": " : "") + detail;
+        return "the mail server " + where + " did not answer within " +
+               std::to_string(server.timeoutSeconds) + " seconds";
+    case CURLE_SSL_CONNECT_ERROR:
+        if (server.security == SmtpSecurity::Tls &&
+            (text.find("wrong version number") != std::string_view::npos ||
+             text.find("packet length too long") != std::string_view::npos))
+            return "the mail server does not speak TLS on this port; try STARTTLS";
+        return "the secure connection to the mail server " + where + " could not be set up";
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        return "the mail server " + where + " broke off the connection";
+    case CURLE_WEIRD_SERVER_REPLY:
+        return "the mail server " + where + " does not answer as a mail server does";
     default:
-        return *detail ? detail : curl_easy_strerror(code);
+        // The mail server's own reply ("550 ...") is worth reading; the library's
+        // numbered errors are not.
+        if (text.find("error:") != std::string_view::npos || text.empty())
+            return std::string("the mail could not be sent (") + curl_easy_strerror(code) + ")";
+        return std::string("the mail could not be sent: ") + detail;
     }
 }
 
@@ -212,7 +239,7 @@ MailResult SmtpMailSender::send(const MailMessage &message, const SmtpServer &se
 
     const CURLcode code = curl_easy_perform(c);
     if (code != CURLE_OK) {
-        result.error = describe(code, errorText);
+        result.error = describe(code, errorText, server);
         return result;
     }
     result.sent = true;

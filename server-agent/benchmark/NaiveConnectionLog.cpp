@@ -4,6 +4,7 @@
 #include "LogSearch.h"
 #include "ServerLogLine.h"
 
+#include <limits>
 #include <vector>
 
 namespace brisken::reference {
@@ -51,7 +52,12 @@ ConnectionRecord naiveRecordInText(std::string_view log, const std::string &addr
 
 ConnectionRecord naiveRecord(const std::string &logPath, const std::string &address)
 {
-    return naiveRecordInText(vpn::readWholeFile(logPath), address);
+    // The plain reading takes the whole log, however long: the suite's cap on the
+    // files it reads would leave it an empty log past 64 MB, and the comparison
+    // with the fast reading would compare nothing.
+    return naiveRecordInText(
+        vpn::readRegularFile(logPath, std::numeric_limits<std::size_t>::max()).value_or(""),
+        address);
 }
 
 } // namespace brisken::reference

@@ -13,7 +13,8 @@ namespace brisken::reference {
 /// label line by line from the anchor.
 ConnectionRecord naiveRecordInText(std::string_view log, const std::string &address);
 
-/// The same for a log file, read afresh for every call ("" when unreadable).
+/// The same for a log file of any size, read afresh for every call ("" when
+/// unreadable).
 ConnectionRecord naiveRecord(const std::string &logPath, const std::string &address);
 
 } // namespace brisken::reference

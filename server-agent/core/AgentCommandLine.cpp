@@ -95,9 +95,17 @@ int runAgentCommand(ServerAgent &agent, AgentCommand::Kind kind, std::ostream &o
         return Done;
     }
     case AgentCommand::CheckAddress: {
-        const auto check = agent.checkPublicAddress();
-        if (check.address.empty()) {
-            err << "brisken: the public address could not be found\n";
+        ServerAgent::AddressCheck check;
+        bool finished = false;
+        // Without a background runner the check ends before this call returns.
+        agent.checkPublicAddress([&](const ServerAgent::AddressCheck &outcome) {
+            check = outcome;
+            finished = true;
+        });
+        if (!finished || check.address.empty()) {
+            err << "brisken: the public address could not be found: "
+                << vpn::safeForTerminal(finished ? check.fetchProblem : "the check did not end")
+                << "\n";
             return Failed;
         }
         out << escapedForDisplay(check.address) << "\n";

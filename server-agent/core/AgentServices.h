@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Alerts.h"
+#include "BackgroundRunner.h"
 #include "Clock.h"
 #include "HttpClient.h"
 #include "LoginItems.h"
@@ -16,6 +17,10 @@
 #include <string>
 
 namespace brisken {
+
+/// How long the agent waits on a web or mail server before it says which one did
+/// not answer: long enough for a slow server, short enough for a person.
+inline constexpr long kNetworkTimeoutSeconds = 10;
 
 /// The platform services the agent works through. The program hands in the real
 /// ones; tests hand in a sandbox root, memory defaults, a clock and timers they move
@@ -33,7 +38,14 @@ struct AgentServices
     /// Where the mail server's password is kept (never in the defaults).
     vpn::SecretFile *smtpPassword = nullptr;
     vpn::Workspace *workspace = nullptr;
+    /// Messages for what the user asked for and did not happen (help not found).
+    vpn::Alerts *alerts = nullptr;
     vpn::LoginItems *loginItems = nullptr;
+    /// Runs the address check and the mails beside the main loop; null: at once, on
+    /// the calling thread (the command line).
+    vpn::BackgroundRunner *background = nullptr;
+    /// The time-out of the mail transfer; the web client is made with the same.
+    long networkTimeoutSeconds = kNetworkTimeoutSeconds;
     /// Names a group id (for the advice when the server log cannot be read).
     std::function<std::string(unsigned)> groupName;
 
@@ -41,7 +53,9 @@ struct AgentServices
     std::string resourceDir;
     /// The agent's program, for the login item.
     std::string programPath;
-    /// The product's web page (help and the ten-minute request).
+    /// The help page that ships with the agent; "" when it is not installed.
+    std::string helpPage;
+    /// The product's web page (the ten-minute request).
     std::string siteUrl = "https://vpn-suite.example.org/brisken";
 };
 

@@ -3,6 +3,9 @@
 #include "AgentDefaults.h"
 #include "DisplayText.h"
 #include "ServerAgent.h"
+#include "SettingsInput.h"
+
+#include <memory>
 
 namespace brisken {
 
@@ -17,11 +20,15 @@ constexpr std::string_view kSecurityRefused = "Mail security not changed: ";
 AgentSettings::AgentSettings(ServerAgent &agent) : m_agent(agent)
 {
     vpn::UserDefaults &defaults = *agent.services().defaults;
-    bindText(timeIntervalTextField, defaultkey::timeRefresh);
-    bindText(outEmailAddress, defaultkey::outEmailAddress);
-    bindText(inEmailAddress, defaultkey::inEmailAddress);
+    bindText(timeIntervalTextField, defaultkey::timeRefresh, {}, "Check interval",
+             checkIntervalProblem);
+    bindText(outEmailAddress, defaultkey::outEmailAddress, {}, "Sender address",
+             mailAddressProblem);
+    bindText(inEmailAddress, defaultkey::inEmailAddress, {}, "Recipient address",
+             mailAddressProblem);
     bindText(smtpServer, defaultkey::smtpServer);
-    bindText(smtpPort, defaultkey::smtpPort, std::to_string(defaultkey::kDefaultSmtpPort));
+    bindText(smtpPort, defaultkey::smtpPort, std::to_string(defaultkey::kDefaultSmtpPort),
+             "Mail server port", portProblem);
     bindSecurity();
     bindText(smtpUser, defaultkey::smtpUser);
 
@@ -74,13 +81,34 @@ AgentSettings::~AgentSettings()
         holder->removeListener(token);
 }
 
-void AgentSettings::bindText(vpn::TextField &field, const char *key, const std::string &fallback)
+void AgentSettings::bindText(vpn::TextField &field, const char *key, const std::string &fallback,
+                             const char *name, Check check)
 {
     vpn::UserDefaults &defaults = *m_agent.services().defaults;
     field.setStringValue(defaults.stringForKey(key).value_or(fallback));
-    m_listeners.emplace_back(&field, field.addListener([&field, &defaults, key] {
-        defaults.setString(key, field.stringValue());
+    if (check)
+        m_checked.emplace(&field, CheckedField{key, name, fallback});
+    m_listeners.emplace_back(&field, field.addListener([this, &field, &defaults, key, name, check] {
+        const std::string value = field.stringValue();
+        if (check) {
+            if (const std::string problem = check(value); !problem.empty()) {
+                m_problems[&field] = std::string(name) + " not changed: " + problem + ".";
+                showEntryProblems();
+                return;
+            }
+            if (m_problems.erase(&field))
+                showEntryProblems();
+        }
+        defaults.setString(key, value);
     }));
+}
+
+void AgentSettings::showEntryProblems()
+{
+    std::string text;
+    for (const auto &[field, problem] : m_problems)
+        text += (text.empty() ? "" : "\n") + problem;
+    entryProblem.setStringValue(text);
 }
 
 void AgentSettings::storeInterval()
@@ -89,24 +117,58 @@ void AgentSettings::storeInterval()
     m_agent.timeIntervalGlobal = intervalFromText(stored ? &*stored : nullptr);
 }
 
-bool AgentSettings::controlTextShouldEndEditing(vpn::Control *)
+bool AgentSettings::controlTextShouldEndEditing(vpn::Control *control)
 {
-    storeInterval();
+    auto *field = static_cast<vpn::TextField *>(control);
+    const auto checked = m_checked.find(field);
+    if (checked != m_checked.end() && m_problems.contains(field)) {
+        // The refused text gives way to what is stored; the reason stays.
+        const std::string reason = m_problems[field];
+        const CheckedField &spec = checked->second;
+        field->setStringValue(
+            m_agent.services().defaults->stringForKey(spec.key).value_or(spec.fallback));
+        m_problems[field] = reason;
+        showEntryProblems();
+    }
+    if (field == &timeIntervalTextField)
+        storeInterval();
     return true;
 }
 
 void AgentSettings::windowClosed()
 {
+    for (auto &[field, spec] : m_checked)
+        controlTextShouldEndEditing(field);
     storeInterval();
 }
 
 void AgentSettings::sendEmailMessageTest(Sender)
 {
-    const std::string address = m_agent.getPublicIpAddress();
-    const vpn::MailResult result = m_agent.sendEmailMessage(address);
-    const std::string recipient = inEmailAddress.stringValue();
-    mailStatus.setStringValue(result.sent ? "Test mail sent to " + escapedForDisplay(recipient)
-                                          : "Test mail not sent: " + result.error);
+    if (m_testMailRunning)
+        return;
+    // What the field shows is what the user expects the mail to go to.
+    if (const std::string problem = mailAddressProblem(inEmailAddress.stringValue());
+        !problem.empty()) {
+        mailStatus.setStringValue("Test mail not sent: " + problem + ".");
+        return;
+    }
+    // The address the mail goes to is the stored one, which the field shows.
+    const std::string recipient =
+        m_agent.services().defaults->stringForKey(defaultkey::inEmailAddress).value_or("");
+    m_testMailRunning = true;
+    mailStatus.setStringValue("Sending a test mail to " + escapedForDisplay(recipient) + "…");
+    auto fetched = std::make_shared<ServerAgent::AddressFetch>();
+    m_agent.runInBackground(m_agent.fetchWork(fetched), [this, fetched, recipient] {
+        // Even an address that could not be found is mailed: the mail shows
+        // that the mail settings work.
+        m_agent.sendEmailMessage(
+            fetched->address, [this, recipient](const vpn::MailResult &result) {
+                m_testMailRunning = false;
+                mailStatus.setStringValue(result.sent
+                                              ? "Test mail sent to " + escapedForDisplay(recipient)
+                                              : "Test mail not sent: " + result.error);
+            });
+    });
 }
 
 } // namespace brisken

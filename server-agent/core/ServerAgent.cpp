@@ -124,6 +124,10 @@ std::string ServerAgent::stateInWords() const
 void ServerAgent::updateToolTip()
 {
     std::string text = stateInWords();
+    if (m_lookupRunning)
+        text += "\nLooking up the public address…";
+    else if (!m_addressProblem.empty())
+        text += "\nPublic address not found: " + m_addressProblem;
     if (!m_mailProblem.empty())
         text += "\nNotice mail not sent: " + m_mailProblem;
     statusItem.setToolTip(text);
@@ -142,8 +146,16 @@ void ServerAgent::viewLog(Sender)
 
 void ServerAgent::viewHelp(Sender)
 {
-    if (m_services.workspace)
-        m_services.workspace->openUrl(m_services.siteUrl);
+    // The page ships with the agent, so help works without a network too.
+    const std::string &page = m_services.helpPage;
+    const auto fail = [this](const std::string &details) {
+        if (m_services.alerts)
+            m_services.alerts->alertError("The help page could not be opened.", details);
+    };
+    if (page.empty())
+        fail("It is not installed beside Brisken (share/vpn-suite/help/brisken.html).");
+    else if (!m_services.workspace || !m_services.workspace->openFile(page))
+        fail(page);
 }
 
 void ServerAgent::showWindowSettings(Sender)

@@ -60,25 +60,56 @@ public:
     /// is missing and no connection needs it).
     std::string logProblem(bool connectionsActive) const;
 
-    // Public-address watch.
+    // Public-address watch. The fetch and the mail run beside the main loop (the
+    // services' background runner); their results are taken in on the main loop.
     void controlIpAddress();
     TimePoint getNewTimeRefresh() const;
+    /// The fetch on the calling thread: the address, or "" on any failure.
     std::string getPublicIpAddress() const;
+    /// The on-demand action: fetches beside the main loop, then shows the address.
     void getPublicAddress(Sender sender = nullptr);
-    /// Composes and sends the notice; the result is also kept for the tooltip.
-    vpn::MailResult sendEmailMessage(const std::string &address);
+    /// What one fetch found: the address, or why there is none, in words that name
+    /// the service.
+    struct AddressFetch
+    {
+        std::string address;
+        std::string problem;
+    };
+    /// The public-address service's address, from the defaults.
+    std::string publicAddressUrl() const;
+    /// Fetches from `url` on the calling thread.
+    AddressFetch fetchPublicAddress(const std::string &url) const;
+    /// Work for beside the main loop: a fetch from the public-address service,
+    /// through nothing but the web client, so it may outlive the agent.
+    std::function<void()> fetchWork(std::shared_ptr<AddressFetch> into) const;
+    /// Composes the notice and sends it beside the main loop; `done` gets the
+    /// result on the main loop, which is also kept for the tooltip.
+    void sendEmailMessage(const std::string &address,
+                          std::function<void(const vpn::MailResult &)> done = {});
     /// What one check did.
     struct AddressCheck
     {
-        std::string address; ///< "" when the fetch failed
-        bool mailed = false; ///< whether a notice was due and tried
+        std::string address;      ///< "" when the fetch failed
+        std::string fetchProblem; ///< why, naming what did not answer
+        bool mailed = false;      ///< whether a notice was due and tried
         vpn::MailResult mail;
         /// Why the mail settings are unusable; then nothing was sent or stored.
         std::string settingsProblem;
     };
     /// One check with its mail rule, as a due check runs it: fetch, mail a change,
-    /// store and show, set the next due time.
-    AddressCheck checkPublicAddress();
+    /// store and show, set the next due time. A changed address is stored only once
+    /// its notice went out (or none was asked for), so a failed notice is tried
+    /// again at the next check. `done` gets the outcome on the main loop. A check
+    /// asked for while one runs starts nothing.
+    void checkPublicAddress(std::function<void(const AddressCheck &)> done = {});
+    bool addressCheckRunning() const { return m_checkRunning; }
+    bool addressLookupRunning() const { return m_lookupRunning; }
+    /// Why the last fetch found no address; "" after one that did.
+    const std::string &addressProblem() const { return m_addressProblem; }
+
+    /// Runs `work` beside the main loop, then `done` on it; `done` is dropped when
+    /// the agent is gone by then.
+    void runInBackground(std::function<void()> work, std::function<void()> done);
 
     // Properties.
     const std::string &ipPublicAddress() const { return m_ipPublicAddress; }
@@ -132,6 +163,9 @@ public:
 private:
     std::string routesText() const;
     void updateToolTip();
+    void takeInCheck(AddressCheck check, std::function<void(const AddressCheck &)> done);
+    void finishCheck(const AddressCheck &check, bool store,
+                     const std::function<void(const AddressCheck &)> &done);
 
     AgentServices m_services;
     std::unique_ptr<AgentSettings> m_agentSettings;
@@ -142,6 +176,11 @@ private:
     ServerState m_serverState;
     std::string m_mailProblem;
     bool m_timersScheduled = false;
+    bool m_checkRunning = false;
+    bool m_lookupRunning = false;
+    std::string m_addressProblem;
+    /// Expires with the agent, so that work finishing later finds nobody to tell.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
 
 } // namespace brisken

@@ -6,9 +6,11 @@
 
 namespace brisken {
 
-PlatformServices::PlatformServices(vpn::SystemPaths paths)
-    : m_paths(std::move(paths)), m_processes(vpn::createProcessList(m_paths)),
-      m_routes(vpn::createRoutingTable(m_paths, vpn::SystemPaths::executableDir()))
+PlatformServices::PlatformServices(vpn::SystemPaths paths, long networkTimeoutSeconds)
+    : m_paths(std::move(paths)), m_networkTimeoutSeconds(networkTimeoutSeconds),
+      m_processes(vpn::createProcessList(m_paths)),
+      m_routes(vpn::createRoutingTable(m_paths, vpn::SystemPaths::executableDir())),
+      m_http(networkTimeoutSeconds)
 {
     // The password lives beside the settings file, in a file of its own.
     const std::string settingsFolder =
@@ -21,7 +23,8 @@ PlatformServices::PlatformServices(vpn::SystemPaths paths)
 
 PlatformServices::~PlatformServices() = default;
 
-AgentServices PlatformServices::services(vpn::Scheduler *scheduler, vpn::Workspace *workspace)
+AgentServices PlatformServices::services(vpn::Scheduler *scheduler, vpn::Workspace *workspace,
+                                         vpn::BackgroundRunner *background, vpn::Alerts *alerts)
 {
     AgentServices services;
     services.paths = m_paths;
@@ -34,10 +37,14 @@ AgentServices PlatformServices::services(vpn::Scheduler *scheduler, vpn::Workspa
     services.mail = &m_mail;
     services.smtpPassword = m_password.get();
     services.workspace = workspace;
+    services.alerts = alerts;
+    services.background = background;
+    services.networkTimeoutSeconds = m_networkTimeoutSeconds;
     services.loginItems = m_loginItems.get();
     services.groupName = vpn::groupName;
     services.resourceDir = ":/brisken";
     services.programPath = vpn::SystemPaths::executableDir() + "/brisken";
+    services.helpPage = vpn::SystemPaths::helpPage("brisken", vpn::SystemPaths::executableDir());
     return services;
 }
 

@@ -13,11 +13,16 @@ namespace brisken {
 class PlatformServices
 {
 public:
-    explicit PlatformServices(vpn::SystemPaths paths);
+    /// `networkTimeoutSeconds` bounds every web request and mail transfer.
+    explicit PlatformServices(vpn::SystemPaths paths,
+                              long networkTimeoutSeconds = kNetworkTimeoutSeconds);
     ~PlatformServices();
 
-    /// The services for the agent; `scheduler` and `workspace` may be null.
-    AgentServices services(vpn::Scheduler *scheduler, vpn::Workspace *workspace);
+    /// The services for the agent; all but the paths may be null (the command line
+    /// has no timers, desktop or window, and waits on the network itself).
+    AgentServices services(vpn::Scheduler *scheduler, vpn::Workspace *workspace,
+                           vpn::BackgroundRunner *background = nullptr,
+                           vpn::Alerts *alerts = nullptr);
 
     vpn::SettingsUserDefaults &defaults() { return m_defaults; }
 
@@ -25,6 +30,7 @@ private:
     vpn::SystemPaths m_paths;
     vpn::SettingsUserDefaults m_defaults{"brisken"};
     vpn::SystemClock m_clock;
+    long m_networkTimeoutSeconds;
     std::unique_ptr<vpn::ProcessList> m_processes;
     std::unique_ptr<vpn::RoutingTable> m_routes;
     vpn::CurlHttpClient m_http;

@@ -2,9 +2,11 @@
 
 #include "AgentSettings.h"
 #include "HolderBinding.h"
+#include "NamedComboBoxAccessible.h"
 #include "ui_SettingsWindow.h"
 
 #include <QCloseEvent>
+#include <QLineEdit>
 
 namespace brisken {
 
@@ -30,6 +32,9 @@ SettingsWindow::SettingsWindow(AgentSettings &controller, QWidget *parent)
     bindTextField(controller.smtpPassword, m_ui->smtpPassword);
     m_ui->mailStatus->setTextFormat(Qt::PlainText);
     bindLabel(controller.mailStatus, m_ui->mailStatus);
+    m_ui->entryProblem->setTextFormat(Qt::PlainText);
+    bindLabel(controller.entryProblem, m_ui->entryProblem);
+    NamedComboBoxAccessible::useFor(m_ui->smtpSecurity);
     bindWindow(controller.window, this);
 
     // The security choice is a text holder ("none", "starttls", "tls"). An unknown
@@ -46,15 +51,26 @@ SettingsWindow::SettingsWindow(AgentSettings &controller, QWidget *parent)
             m_controller.smtpSecurity.setStringValue(kSecurityNames[index].toStdString());
     });
 
-    connect(m_ui->timeIntervalTextField, &QLineEdit::editingFinished, this, [this] {
-        m_controller.controlTextShouldEndEditing(&m_controller.timeIntervalTextField);
-    });
+    // A field whose text was refused shows the stored value again once left.
+    const std::pair<QLineEdit *, vpn::TextField *> checkedFields[] = {
+        {m_ui->timeIntervalTextField, &controller.timeIntervalTextField},
+        {m_ui->outEmailAddress, &controller.outEmailAddress},
+        {m_ui->inEmailAddress, &controller.inEmailAddress},
+        {m_ui->smtpPort, &controller.smtpPort},
+    };
+    for (const auto &[edit, holder] : checkedFields)
+        connect(edit, &QLineEdit::editingFinished, this,
+                [this, holder] { m_controller.controlTextShouldEndEditing(holder); });
     connect(m_ui->sendTestMail, &QPushButton::clicked, this,
             [this] { m_controller.sendEmailMessageTest(m_ui->sendTestMail); });
 }
 
 SettingsWindow::~SettingsWindow()
 {
+    // A field that loses the focus while its window is torn down ends its editing:
+    // by then there is no window left to tell.
+    for (QLineEdit *edit : findChildren<QLineEdit *>())
+        edit->disconnect(this);
     m_controller.smtpSecurity.removeListener(m_securityToken);
 }
 

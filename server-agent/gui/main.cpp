@@ -6,10 +6,12 @@
 #include "LocalSocketSingleInstance.h"
 #include "PlatformServices.h"
 #include "QtAlerts.h"
+#include "QtBackgroundRunner.h"
 #include "QtScheduler.h"
 #include "ServerAgent.h"
 #include "SettingsWindow.h"
 #include "StateWindow.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -34,8 +36,11 @@ int runTray(int argc, char **argv, const vpn::SystemPaths &paths)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brisken"));
     QApplication::setOrganizationName(QStringLiteral("vpn-suite"));
-    // Closing the settings window leaves the agent running; Quit ends it.
-    QApplication::setQuitOnLastWindowClosed(false);
+    // With a tray, closing the settings window leaves the agent in the tray and Quit
+    // ends it. Without one its windows are all there is of it: closing the last
+    // one ends it, rather than leave it running with nothing on screen.
+    const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    QApplication::setQuitOnLastWindowClosed(!trayAvailable);
 
     // One agent per user (and per sandbox): a second start brings the first forward.
     vpn::LocalSocketSingleInstance instance(vpn::singleInstanceKey("brisken", paths.root()));
@@ -57,20 +62,30 @@ int runTray(int argc, char **argv, const vpn::SystemPaths &paths)
     brisken::PlatformServices platform(paths);
     vpn::QtScheduler scheduler;
     vpn::DesktopWorkspace workspace = vpn::DesktopWorkspace::fromEnvironment();
-    brisken::ServerAgent agent(platform.services(&scheduler, &workspace));
+    vpn::QtAlerts alerts;
+    // Declared after the services it runs on, so it ends first, waiting for them.
+    vpn::QtBackgroundRunner background;
+    brisken::ServerAgent agent(platform.services(&scheduler, &workspace, &background, &alerts));
 
+    std::unique_ptr<brisken::StateWindow> stateWindow;
     std::unique_ptr<brisken::SettingsWindow> settingsWindow;
-    agent.agentSettingsCreated = [&settingsWindow](brisken::AgentSettings &controller) {
+    agent.agentSettingsCreated = [&settingsWindow, &stateWindow,
+                                  &alerts](brisken::AgentSettings &controller) {
         settingsWindow = std::make_unique<brisken::SettingsWindow>(controller);
+        // Opened beside the state window, never over its buttons or off screen.
+        if (stateWindow)
+            brisken::placeBeside(settingsWindow.get(), stateWindow.get());
+        else
+            alerts.setWindow(settingsWindow.get());
     };
     brisken::AgentTray tray(agent);
     agent.start();
     tray.show();
 
     // Without a tray the agent shows itself in windows instead.
-    std::unique_ptr<brisken::StateWindow> stateWindow;
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!trayAvailable) {
         stateWindow = std::make_unique<brisken::StateWindow>(agent);
+        alerts.setWindow(stateWindow.get());
         stateWindow->show();
         agent.showWindowSettings();
         agent.setControlVPN();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -17,6 +19,15 @@ using namespace std::chrono_literals;
 
 const std::string kReply = "<html><head><title>Current IP Check</title></head>"
                            "<body>Current IP Address: 192.0.2.7</body></html>";
+
+/// One check run to its end (the rig runs background work at once).
+brisken::ServerAgent::AddressCheck checkNow(brisken::ServerAgent &agent)
+{
+    std::optional<brisken::ServerAgent::AddressCheck> outcome;
+    agent.checkPublicAddress([&outcome](const auto &check) { outcome = check; });
+    EXPECT_TRUE(outcome.has_value());
+    return outcome.value_or(brisken::ServerAgent::AddressCheck{});
+}
 
 /// Runs the three-second address timer `ticks` times, three seconds apart, and
 /// answers the numbers of the ticks (1-based) that fetched the address.
@@ -113,8 +124,8 @@ TEST(AddressWatchTest, ChangedIntervalTakesEffectAtTheNextTickAfterTheWindowClos
     EXPECT_EQ(rig.agent->timeRefresh(), rig.clock.now() + 27s);
     EXPECT_TRUE(rig.http.requested.empty());
 
-    // Editing ends the same way: -5 turns the watch off.
-    settings.timeIntervalTextField.setStringValue("-5");
+    // Editing ends the same way: 0 turns the watch off.
+    settings.timeIntervalTextField.setStringValue("0");
     EXPECT_TRUE(settings.controlTextShouldEndEditing(&settings.timeIntervalTextField));
     EXPECT_EQ(tickAndListChecks(rig, 30), std::vector<int>{});
 }
@@ -196,14 +207,17 @@ TEST(NoticeMailTest, FailedFetchKeepsStoredAddressAndTitleAndWaitsAFullInterval)
     EXPECT_EQ(rig.defaults.stringForKey("ipPublicAddress"), "203.0.113.1");
 }
 
-TEST(NoticeMailTest, MailThatCannotBeSentIsReportedAndTheAddressStoredAllTheSame)
+TEST(NoticeMailTest, ANoticeThatCouldNotBeMailedStaysDueAndIsRetriedAtEachCheck)
 {
     MailRig rig;
     rig.defaults.setBool("sendEmail", true);
+    rig.defaults.setString("ipPublicAddress", "203.0.113.1");
     rig.mail.failWith = "the mail server refused the login";
     rig.check();
     ASSERT_EQ(rig.mail.sent.size(), 1u);
-    EXPECT_EQ(rig.defaults.stringForKey("ipPublicAddress"), "192.0.2.7");
+    // The new address is shown, but not stored: the change is still to be mailed.
+    EXPECT_EQ(rig.agent->ipPublic.title(), "Public IP: 192.0.2.7");
+    EXPECT_EQ(rig.defaults.stringForKey("ipPublicAddress"), "203.0.113.1");
     EXPECT_EQ(rig.agent->mailProblem(), "the mail server refused the login");
     EXPECT_NE(rig.agent->statusItem.toolTip().find(
                   "Notice mail not sent: the mail server refused the login"),
@@ -212,12 +226,23 @@ TEST(NoticeMailTest, MailThatCannotBeSentIsReportedAndTheAddressStoredAllTheSame
     EXPECT_EQ(rig.agent->agentSettings()->mailStatus.stringValue(),
               "Notice mail not sent: the mail server refused the login");
 
-    // The next mail that goes out clears the report.
-    rig.mail.failWith.clear();
-    rig.serveAddress("Address: 198.51.100.4<");
+    // Every check tries again while the mail fails.
     rig.check();
+    rig.check();
+    EXPECT_EQ(rig.mail.sent.size(), 3u);
+    EXPECT_EQ(rig.defaults.stringForKey("ipPublicAddress"), "203.0.113.1");
+
+    // The first mail that goes out stores the address and clears the report; the
+    // next check has nothing to mail.
+    rig.mail.failWith.clear();
+    rig.check();
+    ASSERT_EQ(rig.mail.sent.size(), 4u);
+    EXPECT_EQ(rig.mail.sent[3].content, "VPN Server IP: 192.0.2.7");
+    EXPECT_EQ(rig.defaults.stringForKey("ipPublicAddress"), "192.0.2.7");
     EXPECT_EQ(rig.agent->mailProblem(), "");
     EXPECT_EQ(rig.agent->statusItem.toolTip().find("not sent"), std::string::npos);
+    rig.check();
+    EXPECT_EQ(rig.mail.sent.size(), 4u);
 }
 
 // What a mail server answers reaches the terminal escaped: its words cannot clear
@@ -346,6 +371,204 @@ TEST(NoticeMailTest, SettingsWindowStoresMailServerAndKeepsThePasswordPrivate)
     EXPECT_TRUE(again.sendEmail.isOn());
 }
 
+TEST(SettingsInputTest, RefusedEntriesAreNotStoredAreExplainedAndGiveWayToTheLastGoodValue)
+{
+    struct Case
+    {
+        const char *field;
+        std::string typed;
+        bool taken;
+    };
+    const std::vector<Case> cases{
+        {"interval", "abc", false},
+        {"interval", "-5", false},
+        {"interval", "1.5", false},
+        {"interval", "99999999999", false},
+        {"interval", "", false},
+        {"interval", " 30", false},
+        {"interval", "604801", false},
+        {"interval", "0", true},
+        {"interval", "604800", true},
+        {"interval", "30", true},
+        {"recipient", "not an address", false},
+        {"recipient", "admin@", false},
+        {"recipient", "@example.org", false},
+        {"recipient", "a@b@example.org", false},
+        {"recipient", "admin@example..org", false},
+        {"recipient", "admin@example.org\r\nBcc: x@example.org", false},
+        {"recipient", "admin@example.org", true},
+        {"recipient", "root@localhost", true},
+        {"recipient", "", true},
+        {"sender", "agent at example", false},
+        {"sender", "agent+vpn@example.org", true},
+        {"port", "0", false},
+        {"port", "70000", false},
+        {"port", "smtp", false},
+        {"port", "587", true},
+    };
+    for (const auto &c : cases) {
+        AgentRig rig;
+        const std::map<std::string, std::pair<std::string, std::string>> keys{
+            {"interval", {"timeRefresh", "600"}},
+            {"recipient", {"inEmailAddress", "old@example.org"}},
+            {"sender", {"outEmailAddress", "old@example.org"}},
+            {"port", {"smtpPort", "25"}},
+        };
+        const auto &[key, before] = keys.at(c.field);
+        rig.defaults.setString(key, before);
+        rig.agent->showWindowSettings();
+        auto &settings = *rig.agent->agentSettings();
+        vpn::TextField &field = std::string(c.field) == "interval" ? settings.timeIntervalTextField
+                                : std::string(c.field) == "recipient" ? settings.inEmailAddress
+                                : std::string(c.field) == "sender"    ? settings.outEmailAddress
+                                                                      : settings.smtpPort;
+        field.setStringValue(c.typed);
+        const std::string label = std::string(c.field) + " \"" + c.typed + "\"";
+        EXPECT_EQ(rig.defaults.stringForKey(key), c.taken ? c.typed : before) << label;
+        EXPECT_EQ(settings.entryProblem.stringValue().empty(), c.taken)
+            << label << ": " << settings.entryProblem.stringValue();
+        settings.controlTextShouldEndEditing(&field);
+        EXPECT_EQ(field.stringValue(), c.taken ? c.typed : before) << label;
+        // The reason stays after the field went back, until a good entry.
+        EXPECT_EQ(settings.entryProblem.stringValue().empty(), c.taken) << label;
+        if (!c.taken) {
+            EXPECT_NE(settings.entryProblem.stringValue().find("not changed"), std::string::npos)
+                << label;
+            field.setStringValue(std::string(c.field) == "port" ? "2525" : "45");
+            if (field.stringValue() == "45" && &field != &settings.timeIntervalTextField)
+                field.setStringValue("new@example.org");
+            EXPECT_EQ(settings.entryProblem.stringValue(), "") << label;
+        }
+    }
+}
+
+TEST(SettingsInputTest, TheTestMailIsNeverSentToWhatIsNoAddress)
+{
+    MailRig rig;
+    rig.agent->showWindowSettings();
+    auto &settings = *rig.agent->agentSettings();
+    settings.inEmailAddress.setStringValue("not an address");
+    settings.sendEmailMessageTest();
+    EXPECT_TRUE(rig.mail.sent.empty());
+    EXPECT_EQ(settings.mailStatus.stringValue(),
+              "Test mail not sent: \"not an address\" is not a mail address (like "
+              "name@example.org).");
+    // Once the field is left it shows the stored address again, which is used.
+    settings.windowClosed();
+    EXPECT_EQ(settings.inEmailAddress.stringValue(), "admin@example.org");
+    settings.sendEmailMessageTest();
+    ASSERT_EQ(rig.mail.sent.size(), 1u);
+    EXPECT_EQ(rig.mail.sent[0].recipient, "admin@example.org");
+    EXPECT_EQ(settings.mailStatus.stringValue(), "Test mail sent to admin@example.org");
+}
+
+/// Work beside the main loop that finishes only when the test says so, as a slow
+/// network would.
+class HeldRunner : public vpn::BackgroundRunner
+{
+public:
+    void run(std::function<void()> work, std::function<void()> done) override
+    {
+        pending.emplace_back(std::move(work), std::move(done));
+    }
+    /// Runs the oldest held work and hands its result back.
+    void finishOne()
+    {
+        auto [work, done] = std::move(pending.front());
+        pending.erase(pending.begin());
+        work();
+        done();
+    }
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> pending;
+};
+
+TEST(NetworkWaitTest, ChecksAndMailsRunBesideTheWindowAndAreTakenInWhenDone)
+{
+    HeldRunner runner;
+    MailRig rig;
+    rig.defaults.setBool("sendEmail", true);
+    rig.services.background = &runner;
+    brisken::ServerAgent agent(rig.services);
+    agent.start();
+
+    // A due check starts the fetch and returns at once; further ticks start nothing.
+    rig.clock.advance(3);
+    agent.controlIpAddress();
+    ASSERT_EQ(runner.pending.size(), 1u);
+    EXPECT_TRUE(agent.addressCheckRunning());
+    EXPECT_TRUE(rig.http.requested.empty()); // nothing waited on the calling thread
+    rig.clock.advance(3);
+    agent.controlIpAddress();
+    EXPECT_EQ(runner.pending.size(), 1u);
+
+    // The fetch ends: the address is shown and its notice goes beside the window too.
+    runner.finishOne();
+    EXPECT_EQ(agent.ipPublic.title(), "Public IP: 192.0.2.7");
+    ASSERT_EQ(runner.pending.size(), 1u);
+    EXPECT_TRUE(rig.mail.sent.empty());
+    EXPECT_FALSE(rig.defaults.stringForKey("ipPublicAddress").has_value());
+    runner.finishOne();
+    EXPECT_EQ(rig.mail.sent.size(), 1u);
+    EXPECT_EQ(rig.defaults.stringForKey("ipPublicAddress"), "192.0.2.7");
+    EXPECT_FALSE(agent.addressCheckRunning());
+
+    // On demand: the tooltip says it is looking; a second press adds nothing.
+    agent.getPublicAddress();
+    agent.getPublicAddress();
+    EXPECT_EQ(runner.pending.size(), 1u);
+    EXPECT_NE(agent.statusItem.toolTip().find("Looking up the public address"), std::string::npos);
+    runner.finishOne();
+    EXPECT_EQ(agent.statusItem.toolTip().find("Looking up"), std::string::npos);
+
+    // Work that ends after its agent is gone tells nobody.
+    {
+        brisken::ServerAgent gone(rig.services);
+        gone.getPublicAddress();
+    }
+    ASSERT_EQ(runner.pending.size(), 1u);
+    runner.finishOne();
+}
+
+/// A web client whose server took the connection and never answered.
+class SilentHttpClient : public agenttest::FakeHttpClient
+{
+public:
+    vpn::HttpResponse get(const std::string &url) override
+    {
+        requested.push_back(url);
+        vpn::HttpResponse response;
+        response.timedOut = true;
+        response.error = "no answer within 10 seconds";
+        return response;
+    }
+};
+
+TEST(NetworkWaitTest, AServiceThatDoesNotAnswerIsNamedInTheTooltipAndOnTheCommandLine)
+{
+    SilentHttpClient silent;
+    AgentRig rig;
+    rig.services.http = &silent;
+    rig.services.networkTimeoutSeconds = 10;
+    brisken::ServerAgent agent(rig.services);
+    agent.getPublicAddress();
+    const std::string named = "the public-address service " + std::string(agenttest::kAddressUrl) +
+                              " did not answer within 10 seconds";
+    EXPECT_NE(agent.statusItem.toolTip().find("Public address not found: " + named),
+              std::string::npos)
+        << agent.statusItem.toolTip();
+    EXPECT_EQ(agent.ipPublic.title(), "Public IP: ");
+
+    std::ostringstream out, err;
+    EXPECT_EQ(brisken::runAgentCommand(agent, brisken::AgentCommand::CheckAddress, out, err),
+              brisken::Failed);
+    EXPECT_EQ(err.str(), "brisken: the public address could not be found: " + named + "\n");
+
+    // A found address clears the report.
+    rig.serveAddress(kReply);
+    rig.agent->getPublicAddress();
+    EXPECT_EQ(rig.agent->statusItem.toolTip().find("not found"), std::string::npos);
+}
+
 TEST(PublicAddressTest, ReplyIsCutBetweenMarkerSeparatorAndNextTag)
 {
     struct Case
@@ -400,7 +623,7 @@ TEST(PublicAddressTest, AHostileReplyIsNoAddressAndIsNeitherStoredShownNorMailed
         rig.defaults.setBool("sendEmail", true);
         rig.defaults.setString("ipPublicAddress", "203.0.113.1");
         rig.serveAddress("<body>Current IP Address: " + piece + "</body>");
-        const auto check = rig.agent->checkPublicAddress();
+        const auto check = checkNow(*rig.agent);
         EXPECT_EQ(check.address, "") << piece.substr(0, 40);
         EXPECT_TRUE(rig.mail.sent.empty()) << piece.substr(0, 40);
         EXPECT_EQ(rig.defaults.stringForKey("ipPublicAddress"), "203.0.113.1");

@@ -2,6 +2,7 @@
 #include "ActiveRoutes.h"
 #include "AgentCommandLine.h"
 #include "AgentTestSupport.h"
+#include "AtomicFile.h"
 #include "ConnectionLog.h"
 #include "DaemonLog.h"
 #include "LogFormat.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -298,6 +300,27 @@ TEST(ConnectionRecordTest, ReadingALargeLogFromItsEndAgreesWithThePlainReading)
     for (size_t i = 0; i < asked.size(); ++i)
         EXPECT_EQ(records[i], naiveRecordInText(log, asked[i])) << asked[i];
     EXPECT_EQ(records[1], (ConnectionRecord{"early", "10.0.0.7", "PPTP", "2011-09-22 09:00:00"}));
+}
+
+// The benchmark compares the agent's reading with the plain one on logs of hundreds
+// of megabytes: the plain reading must take a log past the suite's usual file cap
+// (64 MB) whole, or it compares the fast reading with an empty log.
+TEST(ConnectionRecordTest, ThePlainReadingOfALogFileTakesItWholePastTheReadCap)
+{
+    testsupport::TempDir dir;
+    const auto path = dir.path() / "vpnd.log";
+    testsupport::writeFile(path, kHeader + connection("09:00:00", "10.0.0.7", "early", "PPTP"));
+    // Months of lines in between, as a hole in the file: no disk, same size.
+    fs::resize_file(path, vpn::kMaxReadSize + (size_t(1) << 20));
+    {
+        std::ofstream out(path, std::ios::app | std::ios::binary);
+        out << "\n" << connection("12:00:00", "10.0.0.2", "alice", "L2TP");
+    }
+    const std::vector<std::string> asked{"10.0.0.2", "10.0.0.7"};
+    const auto fast = ConnectionLog(path.string()).records(asked);
+    EXPECT_EQ(fast[0], (ConnectionRecord{"alice", "10.0.0.2", "L2TP", "2011-09-22 12:00:00"}));
+    for (size_t i = 0; i < asked.size(); ++i)
+        EXPECT_EQ(brisken::reference::naiveRecord(path.string(), asked[i]), fast[i]) << asked[i];
 }
 
 TEST(ConnectionsMenuTest, TwoConnectionsGiveTwoLinesInRoutingOrder)

@@ -1,5 +1,6 @@
 // The agent end to end: the real program and the real services against the daemon
 // simulator in a sandbox root, and the tray menu and settings window offscreen.
+#include "AgentCommandLine.h"
 #include "AgentSettings.h"
 #include "AgentTestSupport.h"
 #include "AgentTray.h"
@@ -21,7 +22,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
+#include <sstream>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -195,19 +203,139 @@ TEST_F(AgentProgramTest, CheckAddressFetchesMailsAChangeOnceAndReportsAFailedMai
     EXPECT_EQ(vpn::SettingsUserDefaults("brisken").stringForKey("smtpSecurity"), "STARTTLS");
     vpn::SettingsUserDefaults("brisken").removeKey("smtpSecurity");
 
-    // A changed address with the mail server down: reported, and the address kept.
+    // A changed address with the mail server down: reported, and the change kept
+    // unstored, so that the next check mails it.
     vpn::SettingsUserDefaults("brisken").setString("ipPublicAddress", "192.0.2.1");
     mailServer->stop();
     const auto failed = brisken("check-address");
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_NE(failed.err.find("notice mail was not sent"), std::string::npos) << failed.err;
-    EXPECT_EQ(vpn::SettingsUserDefaults("brisken").stringForKey("ipPublicAddress"),
-              "40.121.183.52");
+    EXPECT_EQ(vpn::SettingsUserDefaults("brisken").stringForKey("ipPublicAddress"), "192.0.2.1");
 
     web.stop();
     const auto down = brisken("check-address");
     EXPECT_EQ(down.exitCode, 1);
     EXPECT_NE(down.err.find("could not be found"), std::string::npos);
+}
+
+/// A port on 127.0.0.1 that takes connections and never says a word (the kernel
+/// completes the handshake; nobody accepts), or, once closed, refuses them.
+class SilentPort
+{
+public:
+    SilentPort()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), size) == 0 &&
+            ::listen(m_fd, 8) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &size) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~SilentPort() { close(); }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(std::exchange(m_fd, -1));
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+/// The agent over the real web client and mail sender with a short time-out, as
+/// the program builds it.
+struct RealNetworkAgent
+{
+    explicit RealNetworkAgent(const simtest::Sandbox &sandbox)
+        : platform(vpn::SystemPaths(sandbox.root.str()), 1),
+          agent(platform.services(nullptr, nullptr))
+    {
+    }
+    brisken::PlatformServices platform;
+    brisken::ServerAgent agent;
+};
+
+TEST_F(AgentProgramTest, AServerThatHangsOrRefusesIsNamedAndNothingIsLost)
+{
+    SilentPort silent;
+    ASSERT_GT(silent.port(), 0);
+    const std::string hanging = "127.0.0.1:" + std::to_string(silent.port());
+    RealNetworkAgent rig(sandbox);
+    auto &defaults = rig.platform.defaults();
+    defaults.setString("publicAddressURL", "http://" + hanging + "/ip");
+
+    // The address service takes the connection and never answers.
+    std::ostringstream out, err;
+    EXPECT_EQ(brisken::runAgentCommand(rig.agent, brisken::AgentCommand::CheckAddress, out, err),
+              brisken::Failed);
+    EXPECT_EQ(err.str(), "brisken: the public address could not be found: the public-address "
+                         "service http://" +
+                             hanging + "/ip did not answer within 1 seconds\n");
+
+    // A mail server that takes the connection and never answers: the notice is
+    // not sent, says so, and the new address stays due.
+    testsupport::TempDir site;
+    testsupport::writeFile(site.path() / "ip", "Address: 198.51.100.4</body>");
+    testsupport::LoopbackServer web({"/usr/bin/python3", "-u", "-m", "http.server", "--bind",
+                                     "127.0.0.1", "--directory", site.str(), "0"},
+                                    " port ");
+    ASSERT_TRUE(web.running());
+    defaults.setString("publicAddressURL",
+                       "http://127.0.0.1:" + std::to_string(web.port()) + "/ip");
+    defaults.setString("ipPublicAddress", "192.0.2.1");
+    defaults.setBool("sendEmail", true);
+    defaults.setString("inEmailAddress", "admin@example.org");
+    defaults.setString("smtpServer", "127.0.0.1");
+    defaults.setString("smtpPort", std::to_string(silent.port()));
+    defaults.setString("smtpSecurity", "none");
+    std::ostringstream out2, err2;
+    EXPECT_EQ(brisken::runAgentCommand(rig.agent, brisken::AgentCommand::CheckAddress, out2, err2),
+              brisken::Failed);
+    EXPECT_EQ(out2.str(), "198.51.100.4\n");
+    EXPECT_EQ(err2.str(), "brisken: the notice mail was not sent: the mail server " + hanging +
+                              " did not answer within 1 seconds\n");
+    EXPECT_EQ(defaults.stringForKey("ipPublicAddress"), "192.0.2.1");
+
+    // Once nobody listens there any more, the refusal says so in words.
+    silent.close();
+    std::ostringstream out3, err3;
+    brisken::runAgentCommand(rig.agent, brisken::AgentCommand::CheckAddress, out3, err3);
+    EXPECT_NE(
+        err3.str().find("cannot reach the mail server " + hanging + ": it refused the connection"),
+        std::string::npos)
+        << err3.str();
+    EXPECT_EQ(defaults.stringForKey("ipPublicAddress"), "192.0.2.1");
+}
+
+TEST_F(AgentProgramTest, TlsToAPlainMailServerIsExplainedInWordsNotTheLibrarysCode)
+{
+    testsupport::TempDir dir;
+    const fs::path smtpScript =
+        fs::path(std::getenv("SUITE_SOURCE_DIR")) / "tests/platform/smtp_server.py";
+    testsupport::LoopbackServer plain(
+        {"/usr/bin/python3", smtpScript.string(), "--out", (dir.path() / "mail.jsonl").string()},
+        "PORT ");
+    ASSERT_TRUE(plain.running());
+    RealNetworkAgent rig(sandbox);
+    auto &defaults = rig.platform.defaults();
+    defaults.setString("inEmailAddress", "admin@example.org");
+    defaults.setString("smtpServer", "127.0.0.1");
+    defaults.setString("smtpPort", std::to_string(plain.port()));
+    defaults.setString("smtpSecurity", "tls");
+    std::optional<vpn::MailResult> result;
+    rig.agent.sendEmailMessage("192.0.2.7",
+                               [&result](const vpn::MailResult &mail) { result = mail; });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->sent);
+    EXPECT_EQ(result->error, "the mail server does not speak TLS on this port; try STARTTLS");
+    for (const char *raw : {"OpenSSL", "error:", "SSL routines"})
+        EXPECT_EQ(result->error.find(raw), std::string::npos) << raw;
 }
 
 TEST(AgentCommandLineTest, UsageErrorsExitWithTwo)

@@ -2,6 +2,7 @@
 // login item.
 #include "AgentSettings.h"
 #include "AgentTestSupport.h"
+#include "RecordingAlerts.h"
 
 #include <gtest/gtest.h>
 
@@ -115,8 +116,22 @@ TEST(MenuActionsTest, LogHelpAndSettingsWindow)
     rig.agent->viewLog();
     EXPECT_EQ(rig.workspace.files,
               (std::vector<std::string>{rig.root.str() + "/system/var/log/ppp/vpnd.log"}));
-    rig.agent->viewHelp();
-    EXPECT_EQ(rig.workspace.urls, (std::vector<std::string>{rig.services.siteUrl}));
+    // Help opens the page that ships with the agent, never a web address; without
+    // the page the user is told where it should be.
+    testsupport::RecordingAlerts alerts;
+    rig.services.alerts = &alerts;
+    rig.services.helpPage = rig.root.str() + "/share/vpn-suite/help/brisken.html";
+    brisken::ServerAgent helped(rig.services);
+    helped.viewHelp();
+    EXPECT_EQ(rig.workspace.files.back(), rig.services.helpPage);
+    EXPECT_TRUE(rig.workspace.urls.empty());
+    EXPECT_TRUE(alerts.errors.empty());
+    rig.services.helpPage.clear();
+    brisken::ServerAgent unhelped(rig.services);
+    unhelped.viewHelp();
+    ASSERT_EQ(alerts.errors.size(), 1u);
+    EXPECT_NE(alerts.errors[0].find("share/vpn-suite/help/brisken.html"), std::string::npos);
+    EXPECT_TRUE(rig.workspace.urls.empty());
 
     int created = 0;
     rig.agent->agentSettingsCreated = [&created](brisken::AgentSettings &) { ++created; };

@@ -16,6 +16,8 @@ inline constexpr const char *kServerLogFileAlias = "/private/var/log/ppp/vpnd.lo
 inline constexpr const char *kEngineLogFile = "/var/log/ppp/vpnd-engines.log";
 /// The keychain that holds the shared secret.
 inline constexpr const char *kSystemKeychainFile = "/Library/Keychains/System.keychain";
+/// The IPsec services' certificate authority and server certificate.
+inline constexpr const char *kCertificateFolder = "/private/etc/vpnd/ipsec";
 /// The operating system's version, where the platform has such a file.
 inline constexpr const char *kSystemVersionFile =
     "/System/Library/CoreServices/SystemVersion.plist";

@@ -28,6 +28,7 @@ constexpr std::array kPathTable{
     PathEntry{kChapSecretsFile, "/etc/ppp/chap-secrets"},
     PathEntry{kHostconfigFile, "/etc/vpnd/hostconfig"},
     PathEntry{kSystemKeychainFile, "/etc/vpnd/System.keychain"},
+    PathEntry{kCertificateFolder, "/etc/vpnd/ipsec"},
     PathEntry{kServerLogFile, "/var/log/ppp/vpnd.log"},
     PathEntry{kServerLogFileAlias, "/var/log/ppp/vpnd.log"},
     PathEntry{kSharedFolder, "/var/lib/vpn-suite/.vpn"},

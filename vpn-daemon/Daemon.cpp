@@ -12,6 +12,7 @@
 #include "ListeningSockets.h"
 #include "LogFormat.h"
 #include "PidFile.h"
+#include "ServerCertificates.h"
 #include "ServiceEngineTable.h"
 #include "VpnEngines.h"
 
@@ -408,7 +409,22 @@ int startDaemon(const VpndPaths &paths, const std::string &program, const std::s
     });
     const EngineInput input{
         server, installed->secrets, ipsec ? readSharedSecret(paths.keychain) : std::string(),
-        ipsec ? KernelAbilities{vpn::kernelHasEsp(), vpn::hasTunDevice()} : KernelAbilities{}};
+        ipsec ? KernelAbilities{vpn::kernelHasEsp(), vpn::hasTunDevice()} : KernelAbilities{},
+        paths.certificates.string()};
+    // The certificate that names the server name, made or renewed here: the
+    // administrator never handles one.
+    for (const ServiceConfig &service : server.services) {
+        const ServiceEngines *engines = serviceEnginesFor(service.label);
+        if (!engines || !engines->usesServerCertificate())
+            continue;
+        ::umask(022);
+        const auto made =
+            ServerCertificates(paths.certificates).ensure(service.serverName, std::time(nullptr));
+        if (!made)
+            return refuse(made.error());
+        if (!made->empty())
+            log.value().daemonLine("Certificates: " + made.value());
+    }
     auto plan =
         EngineConfigRenderer::plan(input, {paths.runtimeFolder.string(), program, systemRoot});
     if (!plan)

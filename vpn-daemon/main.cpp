@@ -33,8 +33,8 @@ constexpr const char *kHelp =
     "\n"
     "Option: --system-root DIR (default: $VPN_SYSTEM_ROOT) reads and writes every file\n"
     "under DIR. Log: /var/log/ppp/vpnd.log; engines' output: /var/log/ppp/vpnd-engines.log.\n"
-    "pppd's ip-up and ip-down hooks call 'vpnd --link-up|--link-down LABEL' with the\n"
-    "label of a service whose clients come in over PPP (L2TP, PPTP).\n";
+    "pppd's ip-up and ip-down hooks and charon's updown call\n"
+    "'vpnd --link-up|--link-down LABEL' (L2TP, PPTP, IKEv2, IPsec) for a client.\n";
 
 int usage(const std::string &problem)
 {
@@ -64,17 +64,17 @@ int linkEvent(const vpn::vpnd::VpndPaths &paths, bool up, const std::string &lab
 }
 
 // The labels exactly as the hooks write them.
-bool hasPppLinks(std::string_view label)
+bool reportsLinks(std::string_view label)
 {
     const auto *engines = vpn::vpnd::serviceEnginesFor(label);
-    return engines && engines->hasPppLinks() && engines->label() == label;
+    return engines && engines->reportsLinks() && engines->label() == label;
 }
 
-std::string pppLabels()
+std::string linkLabels()
 {
     std::string labels;
     for (const auto *engines : vpn::vpnd::serviceEngines()) {
-        if (engines->hasPppLinks())
+        if (engines->reportsLinks())
             labels += (labels.empty() ? "" : " or ") + std::string(engines->label());
     }
     return labels;
@@ -104,9 +104,9 @@ int main(int argc, char **argv)
                 return usage("give one command at a time");
             command = arg;
             if (arg == "--link-up" || arg == "--link-down") {
-                if (++i >= args.size() || !hasPppLinks(args[i]))
-                    return usage(std::string(arg) + " needs the label of a PPP service (" +
-                                 pppLabels() + ")");
+                if (++i >= args.size() || !reportsLinks(args[i]))
+                    return usage(std::string(arg) + " needs the label of a service (" +
+                                 linkLabels() + ")");
                 label = args[i];
             }
         } else {

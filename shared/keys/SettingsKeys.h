@@ -38,10 +38,19 @@ inline constexpr const char *kLogfile = "Logfile";
 inline constexpr const char *kVerboseLogging = "VerboseLogging";
 inline constexpr const char *kServer = "Server";
 inline constexpr const char *kMaximumSessions = "MaximumSessions";
+// The IPsec-only services' own keys under "IPSec".
+inline constexpr const char *kAuthenticationMethod = "AuthenticationMethod";
+inline constexpr const char *kCertificate = "Certificate";
+inline constexpr const char *kSharedSecretMethod = "SharedSecret";
+inline constexpr const char *kExtendedAuthEnabled = "ExtendedAuthEnabled";
+inline constexpr const char *kLocalIdentifier = "LocalIdentifier";
 
 // The services' entries under "Servers" and "ActiveServers".
 inline constexpr const char *kL2tpService = "com.apple.ppp.l2tp";
 inline constexpr const char *kPptpService = "com.apple.ppp.pptp";
+// The suite's own services, which older readers skip.
+inline constexpr const char *kIkev2Service = "org.vpnsuite.ikev2";
+inline constexpr const char *kXauthService = "org.vpnsuite.xauth";
 
 // The keychain item of the shared secret: a generic password of this service, whose
 // account the L2TP settings name.

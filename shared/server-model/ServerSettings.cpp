@@ -54,6 +54,12 @@ PlistValue ServerSettings::toPlist() const
     PlistValue::Dictionary servers;
     std::vector<std::string> active;
     for (const auto &service : services) {
+        const bool used =
+            service.active || std::ranges::any_of(service.pools, [](const AddressPool &pool) {
+                return !pool.first.empty() || !pool.last.empty();
+            });
+        if (!service.protocol->alwaysWritten() && !used)
+            continue;
         const std::string key(service.protocol->serviceKey());
         servers.emplace(key, service.protocol->serviceDictionary(service, *this));
         if (service.active)
@@ -81,6 +87,11 @@ ServerSettings ServerSettings::fromPlist(const PlistValue &root)
         if (const PlistValue *maximum = entry->at({keys::kServer, keys::kMaximumSessions}))
             service.maximumSessions = maximum->asInteger().value_or(0);
         service.protocol->readOptions(*entry, service);
+        if (const PlistValue *name = entry->at({keys::kIPSec, keys::kLocalIdentifier});
+            name && settings.serverName.empty()) {
+            if (const std::string *text = name->asString())
+                settings.serverName = *text;
+        }
         if (const PlistValue *dns = entry->find(keys::kDNS); dns && !offersFound) {
             settings.dnsServers = textsOf(dns->find(keys::kOfferedServerAddresses));
             settings.searchDomains = textsOf(dns->find(keys::kOfferedSearchDomains));

@@ -41,6 +41,8 @@ struct ServerSettings
     std::vector<ServiceSettings> services;
     std::vector<std::string> dnsServers;
     std::vector<std::string> searchDomains;
+    /// The name (DNS name or address) clients dial; the IPsec services' identity.
+    std::string serverName;
     /// "ActiveServers" as it stood, in its order (what a reader of an older or a
     /// hand-made file may need beyond the services' flags).
     std::vector<std::string> activeServers;

@@ -45,6 +45,13 @@ public:
     virtual bool onAfterAutoconfiguration() const { return false; }
     /// It encrypts with MPPE, whose key size the settings choose.
     virtual bool usesMppe() const { return false; }
+    /// Its dictionary is in every settings file, on or off. The suite's own services
+    /// are written only once they are used, so the files of servers that never use
+    /// them stay as older readers know them.
+    virtual bool alwaysWritten() const { return true; }
+    /// The server proves itself under the server name clients dial, so it cannot
+    /// run without one.
+    virtual bool needsServerName() const { return false; }
 
     /// The service's dictionary in the remote-access settings.
     virtual PlistValue serviceDictionary(const ServiceSettings &service,

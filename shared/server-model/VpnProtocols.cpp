@@ -1,7 +1,9 @@
 #include "VpnProtocols.h"
 
+#include "Ikev2Protocol.h"
 #include "L2tpProtocol.h"
 #include "PptpProtocol.h"
+#include "XauthProtocol.h"
 
 #include <algorithm>
 #include <array>
@@ -15,8 +17,12 @@ namespace {
 
 const L2tpProtocol kL2tp;
 const PptpProtocol kPptp;
+[[maybe_unused]] const Ikev2Protocol kIkev2;
+[[maybe_unused]] const XauthProtocol kXauth;
 
 // The table: one line per protocol, in the order the settings list them.
+// IKEv2 and IPsec/XAuth join once the configurator names the server for their
+// certificate and identity, and the client profiles carry them.
 constexpr std::array<const VpnProtocol *, 2> kProtocols{&kL2tp, &kPptp};
 
 bool sameLetters(std::string_view a, std::string_view b)

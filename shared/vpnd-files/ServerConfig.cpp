@@ -49,9 +49,19 @@ Checked<ServiceConfig> readService(const std::string &id, const PlistValue &entr
 
     ServiceConfig service;
     service.id = id;
-    service.label = serviceLabel(id, entry);
-    if (!vpnProtocolForLabel(service.label))
+    const VpnProtocol *protocol = vpnProtocolForLabel(serviceLabel(id, entry));
+    if (!protocol)
         return Result::failure("service '" + id + "' is " + protocolsNamed());
+    // As the protocol spells it: the log lines and the hooks name it so.
+    service.label = std::string(protocol->label());
+    if (const PlistValue *name = entry.at({vpn::keys::kIPSec, vpn::keys::kLocalIdentifier})) {
+        if (const std::string *text = name->asString())
+            service.serverName = *text;
+    }
+    if (protocol->needsServerName() && service.serverName.empty())
+        return Result::failure("service '" + id +
+                               "' has no server name (IPSec LocalIdentifier): the clients' name "
+                               "for the server, which its certificate and identity carry");
 
     const PlistValue *rangesValue = entry.at({vpn::keys::kIPv4, vpn::keys::kDestAddressRanges});
     const PlistValue::Array *ranges = rangesValue ? rangesValue->asArray() : nullptr;
@@ -151,7 +161,7 @@ const ServiceConfig *ServerConfig::findByLabel(std::string_view label) const
 {
     const std::string wanted = upper(label);
     for (const auto &service : services) {
-        if (service.label == wanted)
+        if (upper(service.label) == wanted)
             return &service;
     }
     return nullptr;

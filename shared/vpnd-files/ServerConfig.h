@@ -14,7 +14,7 @@ namespace vpn::vpnd {
 struct ServiceConfig
 {
     std::string id;    ///< e.g. "com.apple.ppp.l2tp"
-    std::string label; ///< its protocol's label, as the established-connection line names it
+    std::string label; ///< its protocol's label as the protocol spells it ("L2TP", "IKEv2")
     /// Address pool: pairs of first and last address, as DestAddressRanges lists them.
     std::vector<std::pair<Ipv4Address, Ipv4Address>> ranges;
     /// Server / MaximumSessions; 0 when not given (the pool is then the only limit).
@@ -25,6 +25,9 @@ struct ServiceConfig
     std::vector<std::string> searchDomains;
     /// "PPP"/"MPPEKeySize128" is 1: 128-bit MPPE; otherwise 40-bit.
     bool mppe128 = false;
+    /// "IPSec"/"LocalIdentifier": the name clients dial, for the services that prove
+    /// the server under it (required there).
+    std::string serverName;
 };
 
 /// The services that the remote-access property list makes active, in the order of

@@ -19,20 +19,20 @@ bool isPlainPath(std::string_view path)
 
 std::string swanctlConf(
     const std::vector<std::pair<const ServiceEngines *, const ServicePlan *>> &ipsecServices,
-    const EngineInput &input)
+    const EngineInput &input, const RenderTarget &target)
 {
     std::string connections;
+    std::string pools;
     std::string secrets;
     for (const auto &[engines, plan] : ipsecServices) {
-        connections += engines->swanctlConnections(*plan, input);
+        connections += engines->swanctlConnections(*plan, input, target);
+        pools += engines->swanctlPools(*plan);
         secrets += engines->swanctlSecrets(*plan, input);
     }
     return "# The IPsec layer of the active services; written by vpnd, removed when it stops\n"
            "connections {\n" +
-           connections +
-           "}\n"
-           "secrets {\n" +
-           secrets + "}\n";
+           connections + "}\n" + (pools.empty() ? "" : "pools {\n" + pools + "}\n") +
+           "secrets {\n" + secrets + "}\n";
 }
 
 std::string nftables(const std::vector<ServicePlan> &plans)
@@ -132,8 +132,11 @@ Checked<EnginePlan> EngineConfigRenderer::plan(const EngineInput &input, const R
             ipsecServices.emplace_back(engines, &*plan);
             ipsecEngines.push_back(engines);
         }
-        for (RenderedFile &file : engines->files(*plan, target))
-            ownFiles.push_back(std::move(file));
+        for (RenderedFile &file : engines->files(*plan, target)) {
+            // Services of one kind share some files (the IPsec clients' hook).
+            if (std::ranges::find(ownFiles, file.name, &RenderedFile::name) == ownFiles.end())
+                ownFiles.push_back(std::move(file));
+        }
     }
     for (const ServicePlan &plan : *plans) {
         if (!serviceEnginesFor(plan.service->label))
@@ -147,7 +150,7 @@ Checked<EnginePlan> EngineConfigRenderer::plan(const EngineInput &input, const R
         result.files.push_back(
             {kCharonSettings,
              charonSettingsText(charonPlugins(result.backend, ipsecEngines), target)});
-        result.files.push_back({kSwanctlConf, swanctlConf(ipsecServices, input)});
+        result.files.push_back({kSwanctlConf, swanctlConf(ipsecServices, input, target)});
     }
     for (RenderedFile &file : ownFiles)
         result.files.push_back(std::move(file));

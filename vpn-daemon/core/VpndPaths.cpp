@@ -13,6 +13,7 @@ VpndPaths VpndPaths::from(const SystemPaths &system)
     paths.accounts = system.map(vpn::kUsersFile);
     paths.chapSecrets = system.map(vpn::kChapSecretsFile);
     paths.keychain = system.map(vpn::kSystemKeychainName);
+    paths.certificates = system.map(vpn::kCertificateFolder);
     paths.log = system.map(vpn::kServerLogFile);
     paths.engineLog = system.map(vpn::kEngineLogFile);
     paths.runtimeFolder = system.map("/var/run/vpnd");

@@ -14,6 +14,8 @@ struct VpndPaths
     std::filesystem::path accounts;
     std::filesystem::path chapSecrets;
     std::filesystem::path keychain;
+    /// The IPsec certificates (ServerCertificates); the authority's key root's alone.
+    std::filesystem::path certificates;
     std::filesystem::path log;
     /// What the engines print, for the administrator; root only.
     std::filesystem::path engineLog;

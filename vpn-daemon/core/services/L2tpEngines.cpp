@@ -6,7 +6,8 @@
 
 namespace vpn::vpnd {
 
-std::string L2tpEngines::swanctlConnections(const ServicePlan &, const EngineInput &) const
+std::string L2tpEngines::swanctlConnections(const ServicePlan &, const EngineInput &,
+                                            const RenderTarget &) const
 {
     return std::string("  l2tp-psk {\n"
                        "    # IKEv1 main mode for the built-in L2TP clients, IKEv2 for the rest\n"

@@ -13,8 +13,8 @@ public:
     std::string_view label() const override { return "L2TP"; }
     bool hasPppLinks() const override { return true; }
     IpsecUse ipsecUse() const override { return IpsecUse::Transport; }
-    std::string swanctlConnections(const ServicePlan &plan,
-                                   const EngineInput &input) const override;
+    std::string swanctlConnections(const ServicePlan &plan, const EngineInput &input,
+                                   const RenderTarget &target) const override;
     std::string swanctlSecrets(const ServicePlan &plan, const EngineInput &input) const override;
     std::string refusal(const EngineInput &input) const override;
     std::vector<RenderedFile> files(const ServicePlan &plan,

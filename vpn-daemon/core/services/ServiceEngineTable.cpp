@@ -1,7 +1,9 @@
 #include "ServiceEngineTable.h"
 
+#include "Ikev2Engines.h"
 #include "L2tpEngines.h"
 #include "PptpEngines.h"
+#include "XauthEngines.h"
 
 #include <algorithm>
 #include <array>
@@ -13,8 +15,11 @@ namespace {
 
 const L2tpEngines kL2tp;
 const PptpEngines kPptp;
+[[maybe_unused]] const Ikev2Engines kIkev2;
+[[maybe_unused]] const XauthEngines kXauth;
 
 // The table: one line per protocol the daemon serves.
+// IKEv2 and IPsec/XAuth join with their protocols in the settings' table.
 constexpr std::array<const ServiceEngines *, 2> kEngines{&kL2tp, &kPptp};
 
 } // namespace

@@ -47,6 +47,9 @@ struct EngineInput
     const ChapSecrets &secrets;
     std::string presharedKey;
     KernelAbilities kernel{};
+    /// The folder of the server certificate and its key (ServerCertificates), for the
+    /// services that prove the server with a certificate.
+    std::string certificateFolder = "/etc/vpnd/ipsec";
 };
 
 /// A port an engine listens on, and the distribution's service that would hold it
@@ -90,13 +93,16 @@ public:
     virtual std::string_view label() const = 0;
     /// Whether its clients come in over PPP links that pppd's hooks report.
     virtual bool hasPppLinks() const { return false; }
+    /// Whether its clients' arrivals and departures reach vpnd's log (`--link-up`).
+    virtual bool reportsLinks() const { return hasPppLinks(); }
 
     virtual IpsecUse ipsecUse() const { return IpsecUse::None; }
     /// charon plugins it needs beyond the common set (EAP methods, XAuth back ends).
     virtual std::vector<std::string> charonPlugins() const { return {}; }
     /// Its connections in swanctl.conf's "connections" section, and its entries in
     /// "secrets".
-    virtual std::string swanctlConnections(const ServicePlan &, const EngineInput &) const
+    virtual std::string swanctlConnections(const ServicePlan &, const EngineInput &,
+                                           const RenderTarget &) const
     {
         return {};
     }
@@ -104,6 +110,10 @@ public:
     {
         return {};
     }
+    /// Its entries in swanctl.conf's "pools": the virtual addresses charon hands out.
+    virtual std::string swanctlPools(const ServicePlan &) const { return {}; }
+    /// Whether it proves the server with the certificate of the server name.
+    virtual bool usesServerCertificate() const { return false; }
     /// Refuses, with the reason, what it cannot serve (a missing key, ...).
     virtual std::string refusal(const EngineInput &) const { return {}; }
 

@@ -333,7 +333,8 @@ int run(const std::vector<std::string> &arguments, std::istream &in, std::ostrea
         return kFailure;
     } // else: a file too long to be a configuration reads as one that does not decode
 
-    main.setServerAddressAdvice(options->server ? "" : kGiveServerAddress);
+    // The commands that need the address say so below, once.
+    main.setServerAddressAdvice(options->command == "import" ? kGiveServerAddress : "");
     if (!main.loadFromString(text))
         return kFailure;
     if (options->server)

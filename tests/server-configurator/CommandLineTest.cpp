@@ -154,6 +154,23 @@ TEST_F(TarnwickCommand, UnsafeSettingsAreRefusedWithTheWindowsMessage)
               R"(["10.8.0.60", "10.8.0.10"])");
 }
 
+TEST_F(TarnwickCommand, AnEmptySecretIsAnsweredWithTheCommandsOwnOptions)
+{
+    const auto deleted = runProgram(builtProgram("dravik"),
+                                                 {"-delkey", "1"}, {}, sandbox.environment());
+    ASSERT_EQ(deleted.exitStatus, 0) << deleted.err;
+    const std::string before = installed();
+    const auto result = sandbox.tarnwick({"set", "--l2tp", "on"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("L2TP is on but the shared secret is empty. Give one on standard "
+                              "input with --secret-stdin, or make one with --generate-secret "
+                              "LENGTH.\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("press Generate"), std::string::npos) << result.err;
+    EXPECT_EQ(installed(), before);
+}
+
 TEST_F(TarnwickCommand, RefusedRightsChangeNothingAndSayWhy)
 {
     const std::string before = installed();
@@ -252,6 +269,25 @@ TEST_F(TarnwickCommand, ExportsAreReadByTheImportWithTheSameIDOnly)
 {
     ASSERT_EQ(sandbox.tarnwick({"id", "set", "--stdin"}, "first-id\n").exitStatus, 0);
     const std::string chosen = (sandbox.home.path() / "all").string();
+    // A command finds no public address: without one given, nothing is written, and
+    // the refusal names the ways to give it.
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{"export", "--all", "-o", chosen},
+          {"export", "--each", sandbox.home.str()},
+          {"export", "--format", "text", "--user", "anna", "-o", "-"}}) {
+        const auto refused = sandbox.tarnwick(arguments);
+        EXPECT_EQ(refused.exitStatus, 1) << arguments[1];
+        EXPECT_NE(refused.err.find("no address at which the clients reach this server"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_NE(refused.err.find("serverName"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("tarnwick export --server ADDRESS"), std::string::npos);
+        EXPECT_EQ(refused.out, "") << arguments[1];
+    }
+    EXPECT_FALSE(std::filesystem::exists(chosen + ".txt"));
+    // The setting names the server from then on; --server wins over it.
+    testsupport::writeFile(sandbox.home.path() / "defaults/tarnwick.ini",
+                           "[General]\nserverName=vpn.example.org\n");
     const auto all = sandbox.tarnwick({"export", "--all", "-o", chosen});
     ASSERT_EQ(all.exitStatus, 0) << all.err;
     EXPECT_EQ(all.out, chosen + ".txt\n");
@@ -262,6 +298,10 @@ TEST_F(TarnwickCommand, ExportsAreReadByTheImportWithTheSameIDOnly)
     EXPECT_EQ(imported.exitStatus, 0) << imported.err;
     EXPECT_NE(imported.out.find("Accounts:\n  marek ******** (selected)\n"), std::string::npos)
         << imported.out;
+    EXPECT_TRUE(imported.out.starts_with("Server address: vpn.example.org\n")) << imported.out;
+    const auto given = sandbox.tarnwick({"export", "--all", "-o", "-", "--server", "192.0.2.9"});
+    const auto withGiven = sandbox.pellory({"import", "-", "--id-stdin"}, "first-id\n" + given.out);
+    EXPECT_TRUE(withGiven.out.starts_with("Server address: 192.0.2.9\n")) << withGiven.err;
 
     const auto each = sandbox.tarnwick({"export", "--each", sandbox.home.str()});
     ASSERT_EQ(each.exitStatus, 0) << each.err;
@@ -339,7 +379,8 @@ TEST_F(TarnwickCommand, AccountsThePppDaemonWouldMisreadAreRefusedOnEveryPath)
         << set.err;
     EXPECT_EQ(installed(), edited);
 
-    const auto exported = sandbox.tarnwick({"export", "--all", "-o", "-"});
+    const auto exported =
+        sandbox.tarnwick({"export", "--all", "-o", "-", "--server", "vpn.example.org"});
     ASSERT_EQ(exported.exitStatus, 0) << exported.err;
     testsupport::writeFile(sandbox.file("etc/ppp/users.plist"), seededAccounts);
     const auto imported = sandbox.tarnwick({"import", "-"}, exported.out);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -525,6 +526,48 @@ TEST_F(TarnwickCommand, BadUsageExitsWithTwoAndTheCommandsUsage)
     EXPECT_EQ(usersHelp.exitStatus, 0);
     EXPECT_NE(usersHelp.out.find("tarnwick users set-password NAME --stdin"), std::string::npos);
     EXPECT_EQ(usersHelp.out.find("tarnwick show"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WindowsWithoutADisplay, SayWhatWorksInsteadAndEndWithOne)
+{
+    CommandLineSandbox sandbox;
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> environment;
+    };
+    const Case cases[] = {
+        {"no display named", {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="}},
+        {"X11 asked for, no display named", {"QT_QPA_PLATFORM=xcb", "DISPLAY="}},
+        // A display that does not answer: Qt itself finds out, and gives up.
+        {"a display that does not answer", {"QT_QPA_PLATFORM=", "DISPLAY=:4242"}},
+    };
+    const std::pair<const char *, const char *> programs[] = {
+        {"tarnwick", "tarnwick show, set, users"},
+        {"pellory", "pellory import, pellory document"},
+    };
+    for (const auto &c : cases) {
+        // The case's entries replace the sandbox's.
+        auto environment = c.environment;
+        for (const auto &entry : sandbox.environment()) {
+            const auto name = entry.substr(0, entry.find('=') + 1);
+            if (std::none_of(c.environment.begin(), c.environment.end(),
+                             [&name](const std::string &own) { return own.starts_with(name); }))
+                environment.push_back(entry);
+        }
+        for (const auto &[program, commands] : programs) {
+            const auto result = runProgram(builtProgram(program), {}, {}, environment);
+            EXPECT_EQ(result.exitStatus, 1) << program << ", " << c.name << "\n" << result.err;
+            EXPECT_NE(result.err.find("found no display to open its window on"), std::string::npos)
+                << program << ", " << c.name << "\n" << result.err;
+            EXPECT_NE(result.err.find(commands), std::string::npos) << program << result.err;
+            EXPECT_EQ(result.err.find("Reinstalling"), std::string::npos) << result.err;
+        }
+    }
 }
 
 } // namespace

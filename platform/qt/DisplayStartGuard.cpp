@@ -82,8 +82,9 @@ bool DisplayStartGuard::displayNamedIn(const char *qpaPlatform, const char *x11D
 
 std::string DisplayStartGuard::message() const
 {
-    return m_program + " found no display to open its window on: DISPLAY and WAYLAND_DISPLAY "
-                       "name none, or the display they name does not answer.\n" +
+    return m_program +
+           " found no display to open its window on: DISPLAY and WAYLAND_DISPLAY "
+           "name none, or the display they name does not answer.\n" +
            m_advice + "\n";
 }
 

@@ -79,8 +79,8 @@ std::optional<std::vector<std::uint8_t>> markedPayload(std::string_view text)
         std::vector<std::uint8_t> bytes;
         bytes.reserve(digits->size() / 2);
         for (std::size_t i = 0; i < digits->size(); i += 2)
-            bytes.push_back(
-                static_cast<std::uint8_t>(hexValue((*digits)[i]) * 16 + hexValue((*digits)[i + 1])));
+            bytes.push_back(static_cast<std::uint8_t>(hexValue((*digits)[i]) * 16 +
+                                                      hexValue((*digits)[i + 1])));
         return bytes;
     }
     return std::nullopt;

@@ -186,9 +186,8 @@ TEST_F(Import, ATextThatIsNoConfigurationOrStaysShutSaysWhichAndChangesNothing)
         configuration.setAt(path, std::move(value));
         return configuration;
     };
-    const std::string noConfiguration =
-        std::string(ClientConfigurator::kNoConfiguration) + "\n" +
-        ClientConfigurator::kConfigurationLooks;
+    const std::string noConfiguration = std::string(ClientConfigurator::kNoConfiguration) + "\n" +
+                                        ClientConfigurator::kConfigurationLooks;
     const std::string wrongID = "ID Tarnwick is not correct";
     struct Case
     {
@@ -210,8 +209,8 @@ TEST_F(Import, ATextThatIsNoConfigurationOrStaysShutSaysWhichAndChangesNothing)
         {"cut inside a block", "+" + hex.substr(0, 40) + "-", noConfiguration},
         {"empty payload", "+-", noConfiguration},
         {"a phone number", "Call +44 20 7946 0000 - thanks", noConfiguration},
-        {"HTML line breaks inside",
-         "<p>" + good.substr(0, 40) + "<br>" + good.substr(40) + "</p>", noConfiguration},
+        {"HTML line breaks inside", "<p>" + good.substr(0, 40) + "<br>" + good.substr(40) + "</p>",
+         noConfiguration},
         {"quoted-printable that escaped the payload",
          "+" + hex.substr(0, 32) + "=3D" + hex.substr(32) + "-", noConfiguration},
         {"root not a dictionary", encoded(PlistValue::Array{"a"}, kID), noConfiguration},
@@ -272,7 +271,8 @@ TEST_F(Import, QuotedRepliesAndOtherWrappingsOfTheTextLoadLikeTheFile)
         {"quoted with blanks between the marks", wrapped("> > ", "\n")},
         {"quoted-printable soft line breaks", wrapped("", "=\r\n")},
         {"a dash and a plus sign before it", "Hi - here it is, +1 for the new server:\n" + good},
-        {"lower-case digits", [&good] {
+        {"lower-case digits",
+         [&good] {
              std::string lower = good;
              for (char &c : lower)
                  c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -291,7 +291,8 @@ TEST_F(Import, QuotedRepliesAndOtherWrappingsOfTheTextLoadLikeTheFile)
 TEST_F(Import, BlanksAroundAPastedIDAreNoPartOfIt)
 {
     const std::string good = encoded(sampleConfiguration(), kID);
-    for (const std::string id : {std::string(" ") + kID, std::string(kID) + " \n", "\t" + std::string(kID) + "\r\n"}) {
+    for (const std::string id :
+         {std::string(" ") + kID, std::string(kID) + " \n", "\t" + std::string(kID) + "\r\n"}) {
         main->controls.usersTableController.removeAll();
         sandbox.alerts.errors.clear();
         // The field's edit stores the ID without them, for this run and the next.

@@ -157,8 +157,8 @@ TEST_F(TarnwickCommand, UnsafeSettingsAreRefusedWithTheWindowsMessage)
 
 TEST_F(TarnwickCommand, AnEmptySecretIsAnsweredWithTheCommandsOwnOptions)
 {
-    const auto deleted = runProgram(builtProgram("dravik"),
-                                                 {"-delkey", "1"}, {}, sandbox.environment());
+    const auto deleted =
+        runProgram(builtProgram("dravik"), {"-delkey", "1"}, {}, sandbox.environment());
     ASSERT_EQ(deleted.exitStatus, 0) << deleted.err;
     const std::string before = installed();
     const auto result = sandbox.tarnwick({"set", "--l2tp", "on"});
@@ -563,7 +563,8 @@ TEST(WindowsWithoutADisplay, SayWhatWorksInsteadAndEndWithOne)
             const auto result = runProgram(builtProgram(program), {}, {}, environment);
             EXPECT_EQ(result.exitStatus, 1) << program << ", " << c.name << "\n" << result.err;
             EXPECT_NE(result.err.find("found no display to open its window on"), std::string::npos)
-                << program << ", " << c.name << "\n" << result.err;
+                << program << ", " << c.name << "\n"
+                << result.err;
             EXPECT_NE(result.err.find(commands), std::string::npos) << program << result.err;
             EXPECT_EQ(result.err.find("Reinstalling"), std::string::npos) << result.err;
         }

@@ -141,8 +141,7 @@ TEST_F(ClientConfiguration, NoExportWithoutAnAddressForTheClients)
         sandbox.alerts.errors.clear();
         main->saveConfigFileForAllUsers();
         EXPECT_TRUE(sandbox.alerts.errors.empty()) << sandbox.alerts.errors[0];
-        const auto configuration =
-            decode(readFile(out / "clients.txt"), "the-configurator-id");
+        const auto configuration = decode(readFile(out / "clients.txt"), "the-configurator-id");
         ASSERT_TRUE(configuration);
         EXPECT_EQ(*configuration->find("ipPublicAddress")->asString(), "vpn.example.org");
     }

@@ -22,6 +22,9 @@ constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 constexpr int kBadUsage = 2;
 constexpr const char *kMasked = "********";
+constexpr const char *kGiveServerAddress =
+    "Give the VPN server's address (ask its administrator) with --server ADDRESS to "
+    "pellory document, profile or connect.";
 
 struct Options
 {
@@ -32,6 +35,7 @@ struct Options
     std::optional<std::string> user;
     std::optional<std::string> output;
     std::optional<std::string> format;
+    std::optional<std::string> server;
 };
 
 bool isCommand(const std::string &word)
@@ -68,6 +72,9 @@ std::optional<Options> parse(const std::vector<std::string> &arguments, std::str
         } else if (argument == "--user" && !import) {
             if (!value(options.user))
                 return std::nullopt;
+        } else if (argument == "--server" && !import) {
+            if (!value(options.server))
+                return std::nullopt;
         } else if (argument == "--format" && options.command == "profile") {
             if (!value(options.format))
                 return std::nullopt;
@@ -84,6 +91,8 @@ std::optional<Options> parse(const std::vector<std::string> &arguments, std::str
     }
     if (!haveFile)
         problem = "Name the configuration file, or - for standard input.";
+    else if (options.server && options.server->empty())
+        problem = "--server needs the VPN server's address.";
     else if (!import && !options.user)
         problem = "Name the account with --user.";
     else if (options.command == "profile" && !options.format)
@@ -251,10 +260,11 @@ std::string usage()
            "      Decode a client configuration and print what the window shows: server\n"
            "      address, L2TP, PPTP, MPPE, DNS servers, search domains, shared secret and\n"
            "      accounts. Passwords and the shared secret are masked unless --secrets.\n"
-           "  pellory document FILE|- --user NAME [-o PATH|-] [--id-stdin]\n"
+           "  pellory document FILE|- --user NAME [-o PATH|-] [--server ADDRESS] [--id-stdin]\n"
            "      Write the VPN connection document for the account NAME, to PATH (- for\n"
            "      standard output) or to the window's place, whose path is printed.\n"
-           "  pellory profile FILE|- --format F --user NAME [-o PATH|-] [--id-stdin]\n"
+           "  pellory profile FILE|- --format F --user NAME [-o PATH|-] [--server ADDRESS]\n"
+           "                  [--id-stdin]\n"
            "      Write the connection profile of the account NAME for today's clients, to\n"
            "      PATH (- for standard output) or to a file named after the account and\n"
            "      the server in the current folder. F is one of:\n"
@@ -264,13 +274,15 @@ std::string usage()
            "        text          the values to type, for Android and other clients\n"
            "      The profile holds the password and the shared secret: it is written for\n"
            "      its owner only (mode 0600) and must travel like a password.\n"
-           "  pellory connect FILE|- --user NAME [--id-stdin]\n"
+           "  pellory connect FILE|- --user NAME [--server ADDRESS] [--id-stdin]\n"
            "      Add the connection of the account NAME to this machine's NetworkManager\n"
            "      (administrator rights are asked for where needed).\n"
            "\n"
            "FILE - reads the configuration from standard input. The configurator ID is the\n"
            "one the window keeps, or with --id-stdin the first line of standard input (the\n"
            "configuration then follows it). An ID or secret is never an argument.\n"
+           "--server gives the VPN server's address where the configuration names none\n"
+           "or another one is to be used.\n"
            "A value that holds control characters, bytes that are not UTF-8 or marks that\n"
            "reorder text is printed escaped as a whole (\\x1b, \\r, \\u202e).\n"
            "Exit status: 0 success, 1 failure, 2 bad usage.\n";
@@ -306,10 +318,8 @@ int run(const std::vector<std::string> &arguments, std::istream &in, std::ostrea
             err << "No configurator ID on standard input.\n";
             return kFailure;
         }
-        if (!id.empty() && id.back() == '\r')
-            id.pop_back();
         // Used for this run only: the stored ID stays as it is.
-        main.setStringValueID(id);
+        main.setStringValueID(ClientConfigurator::trimmedID(id));
     }
 
     std::string text;
@@ -323,8 +333,16 @@ int run(const std::vector<std::string> &arguments, std::istream &in, std::ostrea
         return kFailure;
     } // else: a file too long to be a configuration reads as one that does not decode
 
+    // The commands that need the address say so below, once.
+    main.setServerAddressAdvice(options->command == "import" ? kGiveServerAddress : "");
     if (!main.loadFromString(text))
         return kFailure;
+    if (options->server)
+        main.controls.ipAddressServer.setStringValue(*options->server);
+    if (options->command != "import" && main.controls.ipAddressServer.stringValue().empty()) {
+        err << ClientConfigurator::kNoServerAddress << '\n' << kGiveServerAddress << '\n';
+        return kFailure;
+    }
     if (options->command == "import") {
         printImport(main, options->secrets, out);
         return kSuccess;

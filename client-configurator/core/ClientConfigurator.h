@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pellory {
 
@@ -29,9 +30,22 @@ public:
     static constexpr const char *kIDFileName = "idvpnc";
     static constexpr const char *kDocumentName = "configVpn.internetconnect";
     static constexpr const char *kWrongID = "ID Tarnwick is not correct";
+    static constexpr const char *kNoConfiguration = "No configuration found in this text.";
+    static constexpr const char *kConfigurationLooks =
+        "A client configuration from Tarnwick is one block that starts with \"+\", holds only "
+        "the digits 0 to 9 and the letters A to F, and ends with \"-\", for example "
+        "+5C0E41A7...93D2-. Load the file Tarnwick wrote, or copy the whole block from the "
+        "mail.";
     static constexpr const char *kDocumentOpened =
-        "Please wait the loading network settings. After that move the user's Password and "
-        "the Shared Secret in the VPN setting by copy/paste.";
+        "The VPN connection document was written and handed to your desktop.";
+    static constexpr const char *kDocumentCarries =
+        "It holds the server address and the user name only. Where your network settings "
+        "open it, enter the password and the shared secret with the Copy buttons. To add the "
+        "whole connection to NetworkManager at once, press \"Linux (NetworkManager)…\" instead.";
+    static constexpr const char *kNoServerAddress = "The configuration holds no server address.";
+    static constexpr const char *kTypeServerAddress =
+        "Type the address of the VPN server (ask its administrator) into the Server address "
+        "field, then create the connection.";
 
     explicit ClientConfigurator(ClientServices services);
     ClientConfigurator(const ClientConfigurator &) = delete;
@@ -82,9 +96,16 @@ public:
     // Importing a client configuration.
     void loadFromFile(Sender sender = nullptr);
     void loadFromClipboard(Sender sender = nullptr);
-    /// Decodes the text with the ID and fills the window; on failure shows kWrongID,
-    /// changes nothing and returns false.
+    /// Decodes the text with the ID and fills the window. On failure it shows kWrongID
+    /// when the text holds a configuration the ID does not open, kNoConfiguration
+    /// otherwise, changes nothing and returns false. A configuration without a server
+    /// address is loaded, and the user is asked to type one.
     bool loadFromString(const std::string &text);
+    /// What the user is told to do when an imported configuration names no server:
+    /// the window's words unless a command line names its own option; "" says nothing.
+    void setServerAddressAdvice(const std::string &advice) { m_serverAddressAdvice = advice; }
+    /// The ID as the user meant it: a copied ID often brings a blank or a line break.
+    static std::string trimmedID(std::string_view id);
 
     // The connection document and the copy actions.
     void createVPN(Sender sender = nullptr);
@@ -131,6 +152,7 @@ private:
     vpn::Property<std::string> m_stringValueID;
     /// The configuration the window shows, as it was decoded.
     std::optional<vpn::ClientConfiguration> m_imported;
+    std::string m_serverAddressAdvice = kTypeServerAddress;
 };
 
 } // namespace pellory

@@ -48,6 +48,10 @@ void ClientConfigurator::createVPN(Sender)
 {
     if (controls.userName.stringValue().empty())
         return;
+    if (controls.ipAddressServer.stringValue().empty()) {
+        alertError("The VPN connection was not created.", kTypeServerAddress);
+        return;
+    }
     const std::string path = currentPathFileAppSupportDirectory(kDocumentName);
     if (!writeConnectionDocument(path)) {
         alertError("The VPN connection document could not be written.", path);
@@ -59,7 +63,7 @@ void ClientConfigurator::createVPN(Sender)
                        ". Open it with the network settings, or set up the connection by hand.");
         return;
     }
-    alertSuccess(kDocumentOpened);
+    alertSuccess(kDocumentOpened, std::string(kDocumentCarries) + "\n" + path);
 }
 
 void ClientConfigurator::copyIpAddressServer(Sender)

@@ -16,8 +16,20 @@ constexpr const char *kIDFileKey = "Xc3VnB8rTj5LqW1mZa9P";
 
 } // namespace
 
+std::string ClientConfigurator::trimmedID(std::string_view id)
+{
+    constexpr std::string_view kBlank = " \t\r\n\v\f";
+    const auto first = id.find_first_not_of(kBlank);
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(id.substr(first, id.find_last_not_of(kBlank) - first + 1));
+}
+
 void ClientConfigurator::changeStringValueID(Sender)
 {
+    // IDs are letters and digits: blanks around a pasted one are no part of it.
+    if (const auto trimmed = trimmedID(stringValueID()); trimmed != stringValueID())
+        setStringValueID(trimmed);
     saveID();
 }
 

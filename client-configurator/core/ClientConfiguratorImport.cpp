@@ -46,9 +46,15 @@ void ClientConfigurator::loadFromClipboard(Sender)
 
 bool ClientConfigurator::loadFromString(const std::string &text)
 {
-    const auto configuration = vpn::ClientConfiguration::fromText(text, stringValueID());
+    const auto reading = vpn::ClientConfigurationText::read(text, trimmedID(stringValueID()));
+    const auto configuration =
+        reading.root ? vpn::ClientConfiguration::fromRoot(*reading.root) : std::nullopt;
     if (!configuration) {
-        alertError(kWrongID);
+        // Only a configuration that is there but stays shut is the ID's fault.
+        if (reading.found == vpn::ClientConfigurationText::Found::NotOpenedByID)
+            alertError(kWrongID);
+        else
+            alertError(kNoConfiguration, kConfigurationLooks);
         return false;
     }
     auto &o = controls;
@@ -87,6 +93,9 @@ bool ClientConfigurator::loadFromString(const std::string &text)
     if (o.usersTableController.count() > 0)
         o.usersTableController.setSelectionIndex(0);
     m_imported = *configuration;
+    // The export had none: the user must type it before a connection can be made.
+    if (configuration->ipPublicAddress.empty() && !m_serverAddressAdvice.empty())
+        alertSuccess(kNoServerAddress, m_serverAddressAdvice);
     return true;
 }
 

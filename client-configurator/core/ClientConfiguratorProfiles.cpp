@@ -17,6 +17,10 @@ ClientConfigurator::selectedConnection(std::string &problem) const
     // document: an address typed in, or an edited password, counts.
     auto configuration = *m_imported;
     configuration.ipPublicAddress = controls.ipAddressServer.stringValue();
+    if (configuration.ipPublicAddress.empty()) {
+        problem = kTypeServerAddress;
+        return std::nullopt;
+    }
     return vpn::ConnectionSettings::of(configuration, {record->user(), record->password()},
                                        problem);
 }

@@ -4,6 +4,7 @@
 #include "ClientWindow.h"
 #include "CommandLine.h"
 #include "DesktopWorkspace.h"
+#include "DisplayStartGuard.h"
 #include "LocalSocketSingleInstance.h"
 #include "NetworkManagerConnections.h"
 #include "PelloryApplication.h"
@@ -21,6 +22,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
@@ -36,7 +38,15 @@ int main(int argc, char *argv[])
                                          vpn::userDataFolder(), &networkManager);
     }
 
+    std::optional<vpn::DisplayStartGuard> noDisplay;
+    noDisplay.emplace("Pellory",
+                      "Without a display, Pellory's commands do the same work: pellory import, "
+                      "pellory document, pellory profile and pellory connect (pellory --help "
+                      "tells more).");
+    if (!noDisplay->displayNamed())
+        return 1;
     QApplication app(argc, argv);
+    noDisplay.reset();
     QApplication::setApplicationName(QStringLiteral("Pellory"));
     QApplication::setOrganizationName(QStringLiteral("vpn-suite"));
     // Closing the window asks the controller, which saves the ID and then quits.

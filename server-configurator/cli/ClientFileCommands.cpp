@@ -125,7 +125,7 @@ int exportProfile(CommandSession &session, const std::string &format, const std:
         // The file name the client side gives the same profile.
         vpn::ConnectionSettings named;
         named.user = user;
-        named.server = session.main().ipPublicAddress();
+        named.server = session.main().addressForClients();
         path = vpn::profileFileName(*vpn::profileFormatNamed(format), named);
     }
     if (!vpn::writeProfileFile(path, *text)) {
@@ -177,9 +177,9 @@ int exportCommand(CommandArguments &arguments, const SessionSource &source)
         return kBadUsage;
 
     CommandSession &session = source();
-    // Without it, the address the configurator found for itself.
+    // Without it, the serverName setting (a command looks up no public address).
     if (server)
-        session.main().setIpPublicAddress(*server);
+        session.main().setAddressForClients(*server);
     if (format)
         return exportProfile(session, *format, *user, output);
     auto &main = session.main();

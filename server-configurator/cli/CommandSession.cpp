@@ -18,6 +18,9 @@ CommandSession::CommandSession(ConfiguratorServices services, std::istream &in, 
     services.scheduler = nullptr;
     services.workspace = nullptr;
     m_main = std::make_unique<ServerConfigurator>(std::move(services));
+    m_main->setEmptySecretAdvice(
+        "Give one on standard input with --secret-stdin, or make one with --generate-secret "
+        "LENGTH.");
 }
 
 bool CommandSession::startReadingServer()

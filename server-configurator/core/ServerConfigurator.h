@@ -55,6 +55,15 @@ public:
     void setStringValueID(const std::string &value) { m_stringValueID.setValue(value); }
     std::string ipPublicAddress() const { return m_ipPublicAddress.value(); }
     void setIpPublicAddress(const std::string &value) { m_ipPublicAddress.setValue(value); }
+    /// The address the client configurations name for this server: the one given
+    /// for this run (setAddressForClients), else the "serverName" setting, else the
+    /// public address found for this machine. "" when none is known.
+    std::string addressForClients() const;
+    void setAddressForClients(const std::string &value) { m_addressForClients = value; }
+    /// What the save's refusal of an empty shared secret tells the user to do: the
+    /// window's words unless a command line names its own options.
+    void setEmptySecretAdvice(const std::string &advice) { m_emptySecretAdvice = advice; }
+    static constexpr const char *kServerNameKey = "serverName";
     std::string ipLocalAddress() const { return m_ipLocalAddress.value(); }
     void setIpLocalAddress(const std::string &value) { m_ipLocalAddress.setValue(value); }
     std::string idFileKey() const { return m_idFileKey; }
@@ -270,8 +279,11 @@ private:
     /// Asks before saving an enabled service whose address pool is not a range, DNS
     /// servers that are no addresses, or accounts that would be left out.
     bool confirmAddressPools();
-    /// True, with a message, when there is no ID to encrypt an export with.
-    bool refuseExportWithoutID();
+    /// True, with a message, when there is no ID to encrypt an export with or no
+    /// address for the clients to reach the server at.
+    bool refuseExport();
+    /// Why no export can name the server, and the ways to give its address.
+    static const char *const kNoAddressForClients;
     /// Texts of the settings that the server's files cannot hold, one per line.
     std::string settingsTextProblems() const;
 
@@ -287,6 +299,8 @@ private:
     bool m_timerControlVPNScheduled = false;
     bool m_installedConfigurationRead = false;
     bool m_autoConfigRunning = false;
+    std::optional<std::string> m_addressForClients;
+    std::string m_emptySecretAdvice = "Type one or press Generate.";
     /// The ID as the ID file holds it.
     std::string m_storedID;
     /// The server's files as the last read brought them, until they are taken in.

@@ -27,13 +27,14 @@ namespace {
 constexpr const char *kWrongID = "ID Tarnwick is not correct";
 constexpr const char *kMailStart = "mailto:?&subject=Tarnwick";
 
-std::string percentEscaped(const std::string &text)
+/// Every byte but the unreserved ones escaped: mail programs read a raw "+" in a
+/// mailto body as a blank, which would cut the configuration's marker off.
+std::string percentEncoded(std::string_view text)
 {
     static const char *hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : text) {
-        if (std::isalnum(c) || std::string_view("-_.~+&=?:/@!$'()*,;").find(static_cast<char>(c)) !=
-                                   std::string_view::npos) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -103,7 +104,7 @@ PlistValue ServerConfigurator::clientConfigurationRoot(const PlistValue &account
         {vpn::keys::kUsersArray, accounts},
         {vpn::keys::kSettingDic, settings},
         {vpn::keys::kSharedSecret, sharedSecretValue()},
-        {vpn::keys::kIpPublicAddress, ipPublicAddress()},
+        {vpn::keys::kIpPublicAddress, addressForClients()},
     };
 }
 
@@ -124,6 +125,8 @@ ServerConfigurator::clientProfileForSelectedUser(vpn::ProfileFormat format, std:
     const auto account = installed ? selectedInstalledAccount(installed->accounts) : std::nullopt;
     if (!installed) {
         problem = "The server's settings or accounts could not be read.";
+    } else if (addressForClients().empty()) {
+        problem = kNoAddressForClients;
     } else if (account) {
         // Read back as a client reads the decoded file: the profile carries exactly
         // what the client configuration would.
@@ -154,20 +157,42 @@ std::optional<PlistValue> ServerConfigurator::selectedInstalledAccount(const Pli
     return PlistValue(PlistValue::Array{(*list)[static_cast<size_t>(row)]});
 }
 
-bool ServerConfigurator::refuseExportWithoutID()
+const char *const ServerConfigurator::kNoAddressForClients =
+    "Tarnwick knows no address at which the clients reach this server: no public address "
+    "was found for it. Give the server's name or address in the setting serverName of "
+    "tarnwick.ini, or on the command line with tarnwick export --server ADDRESS.";
+
+std::string ServerConfigurator::addressForClients() const
 {
-    if (!stringValueID().empty())
-        return false;
-    // The empty key is a key anyone has: such a file would carry every password open.
-    alertError("No client configuration was exported.",
-               "There is no configurator ID. Generate one first: it is the key of every client "
-               "configuration, and your users type it into Pellory.");
-    return true;
+    if (m_addressForClients)
+        return *m_addressForClients;
+    if (m_services.defaults) {
+        if (auto name = m_services.defaults->stringForKey(kServerNameKey); name && !name->empty())
+            return *name;
+    }
+    return ipPublicAddress();
+}
+
+bool ServerConfigurator::refuseExport()
+{
+    if (stringValueID().empty()) {
+        // The empty key is a key anyone has: such a file would carry every password open.
+        alertError("No client configuration was exported.",
+                   "There is no configurator ID. Generate one first: it is the key of every "
+                   "client configuration, and your users type it into Pellory.");
+        return true;
+    }
+    // Without it the clients would not know where to connect.
+    if (addressForClients().empty()) {
+        alertError("No client configuration was exported.", kNoAddressForClients);
+        return true;
+    }
+    return false;
 }
 
 void ServerConfigurator::saveConfigFile(bool selectedOnly)
 {
-    if (!m_services.panels || refuseExportWithoutID())
+    if (!m_services.panels || refuseExport())
         return;
     const auto chosen = m_services.panels->runSavePanel(
         checkVersionOs() ? dateNowString() + "-Tarnwick" : std::string());
@@ -200,7 +225,7 @@ void ServerConfigurator::saveConfigFileForSelectedUser(Sender)
 
 void ServerConfigurator::saveConfigFileForEachUser(Sender)
 {
-    if (!m_services.panels || refuseExportWithoutID())
+    if (!m_services.panels || refuseExport())
         return;
     const auto chosen = m_services.panels->runDirectoryPanel("Save to Directory");
     if (!chosen)
@@ -248,7 +273,7 @@ void ServerConfigurator::saveConfigFileForEachUser(Sender)
 
 void ServerConfigurator::sendConfigFile(bool selectedOnly)
 {
-    if (refuseExportWithoutID())
+    if (refuseExport())
         return;
     if (auto installed = gatherInstalledConfiguration()) {
         std::optional<PlistValue> accounts =
@@ -257,7 +282,7 @@ void ServerConfigurator::sendConfigFile(bool selectedOnly)
             const auto text = clientConfigurationText(*accounts, installed->settings);
             if (!text || !m_services.workspace ||
                 !m_services.workspace->openUrl(std::string(kMailStart) +
-                                               percentEscaped("&body=" + *text)))
+                                               "&body=" + percentEncoded(*text)))
                 alertError("No mail message could be opened for the configuration.",
                            "Save the configuration to a file and send that instead.");
         }

@@ -128,7 +128,7 @@ bool ServerConfigurator::saveParam(Sender)
         if (service.protocol.usesSharedSecret() && service.enabled.isOn() &&
             sharedSecretValue().empty() && secretProblem.empty())
             secretProblem = std::string(service.protocol.label()) +
-                            " is on but the shared secret is empty. Type one or press Generate.\n";
+                            " is on but the shared secret is empty. " + m_emptySecretAdvice + "\n";
     }
     if (const std::string problem = refusedAccounts() + settingsTextProblems() + secretProblem;
         !problem.empty()) {

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "CurlHttpClient.h"
 #include "DesktopWorkspace.h"
+#include "DisplayStartGuard.h"
 #include "LocalSocketSingleInstance.h"
 #include "PrivilegedExecutor.h"
 #include "QtAlerts.h"
@@ -27,6 +28,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -79,7 +81,15 @@ int main(int argc, char *argv[])
     if (tarnwick::CommandLine::wanted(arguments))
         return runCommand(arguments);
 
+    std::optional<vpn::DisplayStartGuard> noDisplay;
+    noDisplay.emplace("Tarnwick",
+                      "Without a display, Tarnwick's commands do the same work: tarnwick show, "
+                      "set, users, start, stop, status, id, export, import, autoconfig, "
+                      "addresses and log (tarnwick --help tells more).");
+    if (!noDisplay->displayNamed())
+        return 1;
     QApplication app(argc, argv);
+    noDisplay.reset();
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setOrganizationName(QStringLiteral("vpn-suite"));
     // Closing the window leaves the program in the tray; its menu quits.

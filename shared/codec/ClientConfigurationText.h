@@ -3,9 +3,11 @@
 #include "PlistValue.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vpn {
 
@@ -22,10 +24,35 @@ inline constexpr std::size_t kMaxTextSize = std::size_t{16} << 20;
 /// The marked hex text of `configuration` under `id`; nothing when it cannot be archived.
 std::optional<std::string> encode(const PlistValue &configuration, std::string_view id);
 
-/// The archived root object of the text's marked payload, decrypted with `id`; nothing
-/// when the text is longer than kMaxTextSize, has no payload, does not decrypt, or the
-/// bytes are no keyed archive. The text may hold other words around the payload and
-/// white space inside it (a mail body). The caller checks the root's shape.
+/// What reading a text found.
+enum class Found {
+    /// No payload that can be a configuration: no marked block, or one cut short or
+    /// holding other characters than hex digits.
+    NoConfiguration,
+    /// A payload of whole cipher blocks that the ID does not decrypt into an archive.
+    NotOpenedByID,
+    /// The archived root object, in `root`.
+    Archive,
+};
+
+struct Reading
+{
+    Found found = Found::NoConfiguration;
+    std::optional<PlistValue> root;
+};
+
+/// The bytes of the first marked payload that can be a configuration: "+", hex digits
+/// making whole cipher blocks, "-". The text may hold other words around it, and inside
+/// it white space, mail quote marks (">" at a line's start) and quoted-printable soft
+/// line breaks ("=" at a line's end); nothing else. Nothing when there is none.
+std::optional<std::vector<std::uint8_t>> markedPayload(std::string_view text);
+
+/// The text's payload decrypted with `id` and unarchived, saying which layer failed.
+/// A text longer than kMaxTextSize holds no configuration. The caller checks the
+/// root's shape.
+Reading read(std::string_view text, std::string_view id);
+
+/// read()'s root object; nothing whatever failed.
 std::optional<PlistValue> decode(std::string_view text, std::string_view id);
 
 } // namespace ClientConfigurationText

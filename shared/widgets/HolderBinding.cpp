@@ -199,6 +199,10 @@ void bindTable(ArrayControllerBase &holder, QTableView *view, std::vector<Column
     view->setModel(model);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab leaves the table for the next control, as everywhere else in the window;
+    // the arrow keys move within it. Walking cell to cell would trap the keyboard
+    // and change the selected record on the way.
+    view->setTabKeyNavigation(false);
 
     follow(holder, view, [&holder, view, model] {
         auto *selection = view->selectionModel();

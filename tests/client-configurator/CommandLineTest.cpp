@@ -170,6 +170,50 @@ TEST_F(CommandLine, DocumentForTheNamedAccount)
     EXPECT_TRUE(fs::exists(windowPlace));
 }
 
+TEST_F(CommandLine, AnIDWithBlanksAroundItOpensTheConfiguration)
+{
+    for (const std::string line : {std::string(" ") + kID + " \n", std::string(kID) + "\t\r\n"}) {
+        const Outcome result = run({"import", file.string(), "--id-stdin"}, line);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(result.out.starts_with("Server address: 203.0.113.7\n")) << result.out;
+    }
+}
+
+TEST_F(CommandLine, AConfigurationWithoutServerAddressNeedsServer)
+{
+    vpn::PlistValue configuration = sampleConfiguration();
+    configuration.asDictionary()->insert_or_assign("ipPublicAddress", "");
+    testsupport::writeFile(file, encoded(configuration, kID));
+    const std::string id = std::string(kID) + "\n";
+    const std::string giveIt = "Give the VPN server's address (ask its administrator) with "
+                               "--server ADDRESS to pellory document, profile or connect.\n";
+
+    const Outcome imported = run({"import", file.string(), "--id-stdin"}, id);
+    EXPECT_EQ(imported.status, 0);
+    EXPECT_EQ(imported.err, "The configuration holds no server address.\n" + giveIt);
+
+    const fs::path out = sandbox.data.path() / "vpn.internetconnect";
+    for (const std::vector<std::string> command :
+         {std::vector<std::string>{"document", file.string(), "--user", "anna", "-o", out.string()},
+          {"profile", file.string(), "--format", "text", "--user", "anna", "-o", "-"}}) {
+        auto arguments = command;
+        arguments.push_back("--id-stdin");
+        const Outcome refused = run(arguments, id);
+        EXPECT_EQ(refused.status, 1) << command[0];
+        EXPECT_EQ(refused.err, "The configuration holds no server address.\n" + giveIt);
+        if (command[0] == "document")
+            EXPECT_FALSE(fs::exists(out));
+
+        arguments.insert(arguments.end(), {"--server", "vpn.example.org"});
+        const Outcome given = run(arguments, id);
+        EXPECT_EQ(given.status, 0) << command[0] << given.err;
+        EXPECT_EQ(given.err.find("no server address"), std::string::npos) << given.err;
+    }
+    EXPECT_NE(testsupport::readFile(out).find("<string>vpn.example.org</string>"),
+              std::string::npos);
+    EXPECT_EQ(run({"document", file.string(), "--user", "anna", "--server", ""}).status, 2);
+}
+
 TEST_F(CommandLine, FailuresSayWhyAndExitWithOne)
 {
     const std::string id = std::string(kID) + "\n";

@@ -55,7 +55,15 @@ TEST_F(Document, HoldsOneServiceCheckedByPlistlib)
         main->createVPN();
         EXPECT_EQ(plistlibJson(path.string()), c.json) << c.name;
         ASSERT_EQ(sandbox.alerts.successes.size(), 1u) << c.name;
-        EXPECT_EQ(sandbox.alerts.successes[0], ClientConfigurator::kDocumentOpened);
+        // Says what was done here: the document written where it is and handed over,
+        // what it lacks and how to carry that over.
+        EXPECT_EQ(sandbox.alerts.successes[0],
+                  "The VPN connection document was written and handed to your desktop.\n"
+                  "It holds the server address and the user name only. Where your network "
+                  "settings open it, enter the password and the shared secret with the Copy "
+                  "buttons. To add the whole connection to NetworkManager at once, press "
+                  "\"Linux (NetworkManager)…\" instead.\n" +
+                      path.string());
         EXPECT_EQ(sandbox.workspace.opened.back(), path.string());
     }
     // No password, no secret, no DNS server in it.

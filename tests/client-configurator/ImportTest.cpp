@@ -177,55 +177,76 @@ TEST_F(Import, ListsAreReplacedWholeAndMissingEntriesReadEmpty)
     EXPECT_EQ(main->controls.userPassword.stringValue(), "");
 }
 
-TEST_F(Import, WhatDoesNotDecodeShowsTheMessageAndChangesNothing)
+TEST_F(Import, ATextThatIsNoConfigurationOrStaysShutSaysWhichAndChangesNothing)
 {
     const std::string good = encoded(sampleConfiguration(), kID);
+    const std::string hex = good.substr(1, good.size() - 2);
     auto withEntry = [](std::initializer_list<std::string_view> path, PlistValue value) {
         PlistValue configuration = sampleConfiguration();
         configuration.setAt(path, std::move(value));
         return configuration;
     };
+    const std::string noConfiguration = std::string(ClientConfigurator::kNoConfiguration) + "\n" +
+                                        ClientConfigurator::kConfigurationLooks;
+    const std::string wrongID = "ID Tarnwick is not correct";
     struct Case
     {
         const char *name;
         std::string text;
+        std::string message;
         std::string id = kID;
     };
     const std::vector<Case> cases = {
-        {"one character off", good, "Pz8cVn1QyR5tGb6Jw2Kf"},
-        {"empty ID", good, ""},
-        {"no text", ""},
-        {"no markers", "Hello, here is nothing"},
-        {"cut short", good.substr(0, good.size() / 2) + "-"},
-        {"empty payload", "+-"},
-        {"root not a dictionary", encoded(PlistValue::Array{"a"}, kID)},
-        {"root a string", encoded("just text", kID)},
+        // A configuration is there, and only the ID keeps it shut.
+        {"one character off", good, wrongID, "Pz8cVn1QyR5tGb6Jw2Kf"},
+        {"empty ID", good, wrongID, ""},
+        {"another ID, in a mail", "Hello,\n\n" + good + "\n\nBye", wrongID, "another"},
+        // No configuration at all: the ID is not to blame.
+        {"no text", "", noConfiguration},
+        {"hello", "hello", noConfiguration},
+        {"no markers", "Hello, here is nothing", noConfiguration},
+        {"cut before its end", good.substr(0, good.size() / 2), noConfiguration},
+        {"cut inside a block", "+" + hex.substr(0, 40) + "-", noConfiguration},
+        {"empty payload", "+-", noConfiguration},
+        {"a phone number", "Call +44 20 7946 0000 - thanks", noConfiguration},
+        {"HTML line breaks inside", "<p>" + good.substr(0, 40) + "<br>" + good.substr(40) + "</p>",
+         noConfiguration},
+        {"quoted-printable that escaped the payload",
+         "+" + hex.substr(0, 32) + "=3D" + hex.substr(32) + "-", noConfiguration},
+        {"root not a dictionary", encoded(PlistValue::Array{"a"}, kID), noConfiguration},
+        {"root a string", encoded("just text", kID), noConfiguration},
         {"account not a dictionary",
-         encoded(withEntry({"usersArray"}, PlistValue::Array{"anna"}), kID)},
-        {"accounts not a list", encoded(withEntry({"usersArray"}, "anna"), kID)},
+         encoded(withEntry({"usersArray"}, PlistValue::Array{"anna"}), kID), noConfiguration},
+        {"accounts not a list", encoded(withEntry({"usersArray"}, "anna"), kID), noConfiguration},
         {"user name a number",
          encoded(withEntry({"usersArray"}, PlistValue::Array{PlistValue::Dictionary{{"User", 7}}}),
-                 kID)},
-        {"secret a number", encoded(withEntry({"sharedSecret"}, 42), kID)},
-        {"address a list", encoded(withEntry({"ipPublicAddress"}, PlistValue::Array{}), kID)},
-        {"settings a list", encoded(withEntry({"settingDic"}, PlistValue::Array{}), kID)},
-        {"DNS entry a number", encoded(withEntry({"settingDic", "Servers", "com.apple.ppp.l2tp",
-                                                  "DNS", "OfferedServerAddresses"},
-                                                 PlistValue::Array{"10.0.0.1", 3}),
-                                       kID)},
-        {"active servers a text", encoded(withEntry({"settingDic", "ActiveServers"}, "l2tp"), kID)},
+                 kID),
+         noConfiguration},
+        {"secret a number", encoded(withEntry({"sharedSecret"}, 42), kID), noConfiguration},
+        {"address a list", encoded(withEntry({"ipPublicAddress"}, PlistValue::Array{}), kID),
+         noConfiguration},
+        {"settings a list", encoded(withEntry({"settingDic"}, PlistValue::Array{}), kID),
+         noConfiguration},
+        {"DNS entry a number",
+         encoded(withEntry({"settingDic", "Servers", "com.apple.ppp.l2tp", "DNS",
+                            "OfferedServerAddresses"},
+                           PlistValue::Array{"10.0.0.1", 3}),
+                 kID),
+         noConfiguration},
+        {"active servers a text", encoded(withEntry({"settingDic", "ActiveServers"}, "l2tp"), kID),
+         noConfiguration},
         {"service a text",
-         encoded(withEntry({"settingDic", "Servers", "com.apple.ppp.pptp"}, "off"), kID)},
+         encoded(withEntry({"settingDic", "Servers", "com.apple.ppp.pptp"}, "off"), kID),
+         noConfiguration},
         // A 100 MB paste is refused before anything is decoded.
-        {"hostile size", good + std::string(100u << 20, ' ')},
+        {"hostile size", good + std::string(100u << 20, ' '), noConfiguration},
     };
     ASSERT_TRUE(main->loadFromString(good));
     for (const auto &c : cases) {
         main->setStringValueID(c.id);
         sandbox.alerts.errors.clear();
         EXPECT_FALSE(main->loadFromString(c.text)) << c.name;
-        ASSERT_EQ(sandbox.alerts.errors.size(), 1u) << c.name;
-        EXPECT_EQ(sandbox.alerts.errors[0], "ID Tarnwick is not correct") << c.name;
+        EXPECT_EQ(sandbox.alerts.errors, (std::vector<std::string>{c.message})) << c.name;
         // The previous import stays.
         EXPECT_EQ(users(), (std::vector<std::string>{"anna/pw-a", "marek/pw-m"})) << c.name;
         EXPECT_EQ(main->controls.ipAddressServer.stringValue(), "203.0.113.7") << c.name;
@@ -233,6 +254,88 @@ TEST_F(Import, WhatDoesNotDecodeShowsTheMessageAndChangesNothing)
         EXPECT_EQ(dnsServers().size(), 2u) << c.name;
         EXPECT_EQ(main->stringValueID(), c.id) << c.name;
     }
+}
+
+TEST_F(Import, QuotedRepliesAndOtherWrappingsOfTheTextLoadLikeTheFile)
+{
+    const std::string good = encoded(sampleConfiguration(), kID);
+    auto wrapped = [&good](const std::string &before, const std::string &lineEnd) {
+        std::string text;
+        for (size_t at = 0; at < good.size(); at += 60)
+            text += before + good.substr(at, 60) + (at + 60 < good.size() ? lineEnd : "\n");
+        return text;
+    };
+    const std::vector<std::pair<const char *, std::string>> cases = {
+        {"quoted reply", "Anna wrote:\n" + wrapped("> ", "\n") + "> \n> Bye\n"},
+        {"quoted twice", "> Anna wrote:\n" + wrapped(">> ", "\r\n")},
+        {"quoted with blanks between the marks", wrapped("> > ", "\n")},
+        {"quoted-printable soft line breaks", wrapped("", "=\r\n")},
+        {"a dash and a plus sign before it", "Hi - here it is, +1 for the new server:\n" + good},
+        {"lower-case digits",
+         [&good] {
+             std::string lower = good;
+             for (char &c : lower)
+                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+             return lower;
+         }()},
+    };
+    for (const auto &[name, text] : cases) {
+        main->controls.usersTableController.removeAll();
+        sandbox.alerts.errors.clear();
+        EXPECT_TRUE(main->loadFromString(text)) << name << "\n" << text;
+        EXPECT_TRUE(sandbox.alerts.errors.empty()) << name;
+        EXPECT_EQ(users(), (std::vector<std::string>{"anna/pw-a", "marek/pw-m"})) << name;
+    }
+}
+
+TEST_F(Import, BlanksAroundAPastedIDAreNoPartOfIt)
+{
+    const std::string good = encoded(sampleConfiguration(), kID);
+    for (const std::string id :
+         {std::string(" ") + kID, std::string(kID) + " \n", "\t" + std::string(kID) + "\r\n"}) {
+        main->controls.usersTableController.removeAll();
+        sandbox.alerts.errors.clear();
+        // The field's edit stores the ID without them, for this run and the next.
+        main->setStringValueID(id);
+        main->changeStringValueID();
+        EXPECT_EQ(main->stringValueID(), kID);
+        EXPECT_TRUE(main->loadFromString(good));
+        EXPECT_TRUE(sandbox.alerts.errors.empty());
+        EXPECT_EQ(users().size(), 2u);
+        // Even before the edit is taken in, the import reads the ID as meant.
+        main->setStringValueID(id);
+        EXPECT_TRUE(main->loadFromString(good));
+    }
+    EXPECT_EQ(sandbox.start().stringValueID(), kID);
+}
+
+TEST_F(Import, AConfigurationWithoutServerAddressLoadsAndAsksForOne)
+{
+    PlistValue configuration = sampleConfiguration();
+    configuration.asDictionary()->insert_or_assign("ipPublicAddress", "");
+    main->controls.ipAddressServer.setStringValue("198.51.100.1");
+    ASSERT_TRUE(main->loadFromString(encoded(configuration, kID)));
+    EXPECT_EQ(users().size(), 2u);
+    EXPECT_EQ(main->controls.ipAddressServer.stringValue(), "");
+    EXPECT_EQ(sandbox.alerts.successes,
+              (std::vector<std::string>{std::string(ClientConfigurator::kNoServerAddress) + "\n" +
+                                        ClientConfigurator::kTypeServerAddress}));
+
+    // Nothing is created until an address is typed in.
+    sandbox.alerts.errors.clear();
+    main->createVPN();
+    EXPECT_EQ(sandbox.alerts.errors,
+              (std::vector<std::string>{std::string("The VPN connection was not created.\n") +
+                                        ClientConfigurator::kTypeServerAddress}));
+    EXPECT_TRUE(sandbox.workspace.opened.empty());
+    std::string problem;
+    EXPECT_FALSE(main->profileText(vpn::ProfileFormat::ManualSettings, problem));
+    EXPECT_EQ(problem, ClientConfigurator::kTypeServerAddress);
+
+    main->controls.ipAddressServer.setStringValue("vpn.example.org");
+    main->createVPN();
+    EXPECT_EQ(sandbox.workspace.opened.size(), 1u);
+    EXPECT_TRUE(main->profileText(vpn::ProfileFormat::ManualSettings, problem)) << problem;
 }
 
 TEST_F(Import, AMailWrappedPasteFromTheClipboardLoadsLikeTheFile)
@@ -247,10 +350,12 @@ TEST_F(Import, AMailWrappedPasteFromTheClipboardLoadsLikeTheFile)
     EXPECT_TRUE(sandbox.alerts.errors.empty());
     EXPECT_EQ(users(), (std::vector<std::string>{"anna/pw-a", "marek/pw-m"}));
 
-    // An empty clipboard is a text that does not decode.
+    // An empty clipboard holds no configuration.
     sandbox.pasteboard.hasText = false;
     main->loadFromClipboard();
-    EXPECT_EQ(sandbox.alerts.errors, (std::vector<std::string>{"ID Tarnwick is not correct"}));
+    EXPECT_EQ(sandbox.alerts.errors,
+              (std::vector<std::string>{std::string(ClientConfigurator::kNoConfiguration) + "\n" +
+                                        ClientConfigurator::kConfigurationLooks}));
 }
 
 TEST_F(Import, FromAFileOrNothingWhenTheDialogIsCancelled)
@@ -265,7 +370,7 @@ TEST_F(Import, FromAFileOrNothingWhenTheDialogIsCancelled)
     main->loadFromFile();
     EXPECT_EQ(users().size(), 2u);
 
-    // A file that cannot be read, or is far too long, is a text that does not decode.
+    // A file that cannot be read, or is far too long, holds no configuration.
     for (const auto &[name, content] :
          {std::pair{"missing", std::string()}, {"huge", std::string(20u << 20, 'A')}}) {
         const fs::path bad = sandbox.data.path() / name;
@@ -274,7 +379,8 @@ TEST_F(Import, FromAFileOrNothingWhenTheDialogIsCancelled)
         sandbox.alerts.errors.clear();
         sandbox.panels.openAnswer = bad.string();
         main->loadFromFile();
-        EXPECT_EQ(sandbox.alerts.errors, (std::vector<std::string>{"ID Tarnwick is not correct"}))
+        ASSERT_EQ(sandbox.alerts.errors.size(), 1u) << name;
+        EXPECT_TRUE(sandbox.alerts.errors[0].starts_with(ClientConfigurator::kNoConfiguration))
             << name;
         EXPECT_EQ(users().size(), 2u) << name;
     }

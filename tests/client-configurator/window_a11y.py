@@ -41,6 +41,36 @@ def check(condition, what):
         failures.append(what)
 
 
+TAB = 23  # the X key code of Tab
+
+
+def press_key(code):
+    """Presses and releases a key as the keyboard would, through the accessibility bus."""
+    import pyatspi
+    pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_PRESSRELEASE)
+
+
+def click(node):
+    """Clicks the middle of a control with the pointer."""
+    import pyatspi
+    x, y = node.queryComponent().getPosition(pyatspi.DESKTOP_COORDS)
+    w, h = node.queryComponent().getSize()
+    pyatspi.Registry.generateMouseEvent(x + w // 2, y + h // 2, "b1c")
+
+
+def focused_name(app):
+    """The name of the control that has the keyboard focus (None for none). A table's
+    current cell says it is focused too, whether or not its table is: cells are passed."""
+    import pyatspi
+    try:
+        for n in a11y.walk(app):
+            if n.getState().contains(pyatspi.STATE_FOCUSED) and n.getRoleName() != "table cell":
+                return n.name
+    except Exception:
+        pass
+    return None
+
+
 def press_ok(app, message):
     """Waits for a message box holding `message` and closes it with its button."""
     found = a11y.wait_for(lambda: any(message in t for t in a11y.texts(app)), timeout=10)
@@ -95,12 +125,28 @@ try:
     check(not a11y.checked(a11y.find(app, "PPTP offered")), "PPTP clear")
     check("the shared secret" not in a11y.texts(app), "secret not exposed while masked")
 
+    # Tab walks from the account table to the controls after it, not cell to cell,
+    # and leaves the selected account as it is.
+    click(a11y.find(a11y.find(app, "Accounts", role="table"), "anna", role="table cell"))
+    check(a11y.wait_for(lambda: focused_name(app) == "Accounts"), "account table focused")
+    walked = []
+    for _ in range(12):
+        press_key(TAB)
+        a11y.wait_for(lambda: focused_name(app) not in walked[-1:], timeout=2)
+        walked.append(focused_name(app))
+        if walked[-1] == "Create the VPN connection":
+            break
+    check(walked[:1] == ["Show passwords in the account list"]
+          and "DNS servers" in walked and "Create the VPN connection" in walked,
+          "Tab reaches the controls after the tables: " + repr(walked))
+    check(a11y.text(a11y.find(app, "User name")) == "anna", "Tab kept the selected account")
+
     a11y.act(a11y.find(app, "Show the shared secret"))
     check(a11y.wait_for(lambda: a11y.text(a11y.find(app, "Shared secret")) == "the shared secret"),
           "secret shown after toggling through the accessibility interface")
 
     a11y.act(a11y.find(app, "Create the VPN connection"))
-    press_ok(app, "Please wait the loading network settings.")
+    press_ok(app, "The VPN connection document was written and handed to your desktop.")
     document = work + "/data/org.vpnsuite.Pellory/configVpn.internetconnect"
     check(os.path.exists(work + "/opened") and open(work + "/opened").read() == document + "\n",
           "document handed to the desktop's opener")

@@ -71,7 +71,10 @@ TEST(ProfileRound, ServerAndClientHandOutTheSameProfileInEveryFormat)
     // Without an address there is nothing a client could connect to.
     const auto noServer = sandbox.tarnwick({"export", "--format", "text", "--user", "marek"});
     EXPECT_EQ(noServer.exitStatus, 1);
-    EXPECT_NE(noServer.err.find("no server address"), std::string::npos) << noServer.err;
+    EXPECT_NE(noServer.err.find("no address at which the clients reach this server"),
+              std::string::npos)
+        << noServer.err;
+    EXPECT_NE(noServer.err.find("--server ADDRESS"), std::string::npos) << noServer.err;
     // An account the server lacks, and a profile for more than one account.
     const auto unknown = sandbox.tarnwick({"export", "--format", "ps1", "--user", "nobody"});
     EXPECT_EQ(unknown.exitStatus, 1);

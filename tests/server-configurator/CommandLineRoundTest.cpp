@@ -42,7 +42,9 @@ TEST(TarnwickRound, FromSettingsToTheClientsConnectionDocument)
     EXPECT_TRUE(locked.err.starts_with("The VPN server is running")) << locked.err;
 
     const std::string exported = (sandbox.home.path() / "clients").string();
-    ASSERT_EQ(sandbox.tarnwick({"export", "--all", "-o", exported}).exitStatus, 0);
+    ASSERT_EQ(
+        sandbox.tarnwick({"export", "--all", "-o", exported, "--server", "203.0.113.7"}).exitStatus,
+        0);
     const auto id = sandbox.tarnwick({"id", "show"});
     ASSERT_EQ(id.exitStatus, 0) << id.err;
 

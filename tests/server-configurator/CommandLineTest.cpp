@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -154,6 +155,23 @@ TEST_F(TarnwickCommand, UnsafeSettingsAreRefusedWithTheWindowsMessage)
               R"(["10.8.0.60", "10.8.0.10"])");
 }
 
+TEST_F(TarnwickCommand, AnEmptySecretIsAnsweredWithTheCommandsOwnOptions)
+{
+    const auto deleted =
+        runProgram(builtProgram("dravik"), {"-delkey", "1"}, {}, sandbox.environment());
+    ASSERT_EQ(deleted.exitStatus, 0) << deleted.err;
+    const std::string before = installed();
+    const auto result = sandbox.tarnwick({"set", "--l2tp", "on"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("L2TP is on but the shared secret is empty. Give one on standard "
+                              "input with --secret-stdin, or make one with --generate-secret "
+                              "LENGTH.\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("press Generate"), std::string::npos) << result.err;
+    EXPECT_EQ(installed(), before);
+}
+
 TEST_F(TarnwickCommand, RefusedRightsChangeNothingAndSayWhy)
 {
     const std::string before = installed();
@@ -252,6 +270,25 @@ TEST_F(TarnwickCommand, ExportsAreReadByTheImportWithTheSameIDOnly)
 {
     ASSERT_EQ(sandbox.tarnwick({"id", "set", "--stdin"}, "first-id\n").exitStatus, 0);
     const std::string chosen = (sandbox.home.path() / "all").string();
+    // A command finds no public address: without one given, nothing is written, and
+    // the refusal names the ways to give it.
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{"export", "--all", "-o", chosen},
+          {"export", "--each", sandbox.home.str()},
+          {"export", "--format", "text", "--user", "anna", "-o", "-"}}) {
+        const auto refused = sandbox.tarnwick(arguments);
+        EXPECT_EQ(refused.exitStatus, 1) << arguments[1];
+        EXPECT_NE(refused.err.find("no address at which the clients reach this server"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_NE(refused.err.find("serverName"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("tarnwick export --server ADDRESS"), std::string::npos);
+        EXPECT_EQ(refused.out, "") << arguments[1];
+    }
+    EXPECT_FALSE(std::filesystem::exists(chosen + ".txt"));
+    // The setting names the server from then on; --server wins over it.
+    testsupport::writeFile(sandbox.home.path() / "defaults/tarnwick.ini",
+                           "[General]\nserverName=vpn.example.org\n");
     const auto all = sandbox.tarnwick({"export", "--all", "-o", chosen});
     ASSERT_EQ(all.exitStatus, 0) << all.err;
     EXPECT_EQ(all.out, chosen + ".txt\n");
@@ -262,6 +299,10 @@ TEST_F(TarnwickCommand, ExportsAreReadByTheImportWithTheSameIDOnly)
     EXPECT_EQ(imported.exitStatus, 0) << imported.err;
     EXPECT_NE(imported.out.find("Accounts:\n  marek ******** (selected)\n"), std::string::npos)
         << imported.out;
+    EXPECT_TRUE(imported.out.starts_with("Server address: vpn.example.org\n")) << imported.out;
+    const auto given = sandbox.tarnwick({"export", "--all", "-o", "-", "--server", "192.0.2.9"});
+    const auto withGiven = sandbox.pellory({"import", "-", "--id-stdin"}, "first-id\n" + given.out);
+    EXPECT_TRUE(withGiven.out.starts_with("Server address: 192.0.2.9\n")) << withGiven.err;
 
     const auto each = sandbox.tarnwick({"export", "--each", sandbox.home.str()});
     ASSERT_EQ(each.exitStatus, 0) << each.err;
@@ -339,7 +380,8 @@ TEST_F(TarnwickCommand, AccountsThePppDaemonWouldMisreadAreRefusedOnEveryPath)
         << set.err;
     EXPECT_EQ(installed(), edited);
 
-    const auto exported = sandbox.tarnwick({"export", "--all", "-o", "-"});
+    const auto exported =
+        sandbox.tarnwick({"export", "--all", "-o", "-", "--server", "vpn.example.org"});
     ASSERT_EQ(exported.exitStatus, 0) << exported.err;
     testsupport::writeFile(sandbox.file("etc/ppp/users.plist"), seededAccounts);
     const auto imported = sandbox.tarnwick({"import", "-"}, exported.out);
@@ -484,6 +526,49 @@ TEST_F(TarnwickCommand, BadUsageExitsWithTwoAndTheCommandsUsage)
     EXPECT_EQ(usersHelp.exitStatus, 0);
     EXPECT_NE(usersHelp.out.find("tarnwick users set-password NAME --stdin"), std::string::npos);
     EXPECT_EQ(usersHelp.out.find("tarnwick show"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WindowsWithoutADisplay, SayWhatWorksInsteadAndEndWithOne)
+{
+    CommandLineSandbox sandbox;
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> environment;
+    };
+    const Case cases[] = {
+        {"no display named", {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="}},
+        {"X11 asked for, no display named", {"QT_QPA_PLATFORM=xcb", "DISPLAY="}},
+        // A display that does not answer: Qt itself finds out, and gives up.
+        {"a display that does not answer", {"QT_QPA_PLATFORM=", "DISPLAY=:4242"}},
+    };
+    const std::pair<const char *, const char *> programs[] = {
+        {"tarnwick", "tarnwick show, set, users"},
+        {"pellory", "pellory import, pellory document"},
+    };
+    for (const auto &c : cases) {
+        // The case's entries replace the sandbox's.
+        auto environment = c.environment;
+        for (const auto &entry : sandbox.environment()) {
+            const auto name = entry.substr(0, entry.find('=') + 1);
+            if (std::none_of(c.environment.begin(), c.environment.end(),
+                             [&name](const std::string &own) { return own.starts_with(name); }))
+                environment.push_back(entry);
+        }
+        for (const auto &[program, commands] : programs) {
+            const auto result = runProgram(builtProgram(program), {}, {}, environment);
+            EXPECT_EQ(result.exitStatus, 1) << program << ", " << c.name << "\n" << result.err;
+            EXPECT_NE(result.err.find("found no display to open its window on"), std::string::npos)
+                << program << ", " << c.name << "\n"
+                << result.err;
+            EXPECT_NE(result.err.find(commands), std::string::npos) << program << result.err;
+            EXPECT_EQ(result.err.find("Reinstalling"), std::string::npos) << result.err;
+        }
+    }
 }
 
 } // namespace

@@ -88,13 +88,63 @@ TEST_F(ClientConfiguration, MailAndFileHoldTheSameTextForTheSelectedUser)
 
     ASSERT_EQ(sandbox.workspace.opened.size(), 1u);
     const std::string url = sandbox.workspace.opened[0];
-    ASSERT_TRUE(url.starts_with("mailto:?&subject=Tarnwick&body=+")) << url.substr(0, 40);
+    // The whole body is escaped: a mail program reads a raw "+" as a blank.
+    const std::string start = "mailto:?&subject=Tarnwick&body=";
+    ASSERT_TRUE(url.starts_with(start + "%2B")) << url.substr(0, 40);
+    const std::string body = url.substr(start.size());
+    EXPECT_EQ(body.find_first_not_of("0123456789ABCDEF-%"), std::string::npos) << body;
+    EXPECT_TRUE(body.ends_with("-"));
     const std::string file = readFile(out / "marek.txt");
-    const auto fromMail = decode(url, "the-configurator-id");
+    EXPECT_EQ("%2B" + file.substr(1), body);
+    const auto fromMail = decode("+" + body.substr(3), "the-configurator-id");
     const auto fromFile = decode(file, "the-configurator-id");
     ASSERT_TRUE(fromMail && fromFile);
     EXPECT_EQ(*fromMail, *fromFile);
     EXPECT_EQ(users(*fromFile), (std::vector<std::string>{"marek"}));
+}
+
+TEST_F(ClientConfiguration, NoExportWithoutAnAddressForTheClients)
+{
+    main->setIpPublicAddress("");
+    main->controls.usersTableController.setSelectionIndex(0);
+    sandbox.panels.saveAnswer = (out / "clients").string();
+    sandbox.panels.directoryAnswer = out.string();
+    const std::vector<std::pair<const char *, std::function<void()>>> actions = {
+        {"file for all", [&] { main->saveConfigFileForAllUsers(); }},
+        {"file for the selected", [&] { main->saveConfigFileForSelectedUser(); }},
+        {"file for each", [&] { main->saveConfigFileForEachUser(); }},
+        {"mail for all", [&] { main->sendConfigFileForAllUsers(); }},
+        {"mail for the selected", [&] { main->sendConfigFileForSelectedUser(); }},
+    };
+    for (const auto &[name, action] : actions) {
+        sandbox.alerts.errors.clear();
+        action();
+        ASSERT_EQ(sandbox.alerts.errors.size(), 1u) << name;
+        EXPECT_EQ(sandbox.alerts.errors[0],
+                  std::string("No client configuration was exported.\nTarnwick knows no address "
+                              "at which the clients reach this server: no public address was "
+                              "found for it. Give the server's name or address in the setting "
+                              "serverName of tarnwick.ini, or on the command line with tarnwick "
+                              "export --server ADDRESS."))
+            << name;
+    }
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_TRUE(sandbox.workspace.opened.empty());
+    std::string problem;
+    EXPECT_FALSE(main->clientProfileForSelectedUser(vpn::ProfileFormat::ManualSettings, problem));
+    EXPECT_NE(problem.find("serverName"), std::string::npos) << problem;
+
+    // The setting names the server, whether or not a public address is found.
+    sandbox.defaults.setString("serverName", "vpn.example.org");
+    for (const char *found : {"", "203.0.113.7"}) {
+        main->setIpPublicAddress(found);
+        sandbox.alerts.errors.clear();
+        main->saveConfigFileForAllUsers();
+        EXPECT_TRUE(sandbox.alerts.errors.empty()) << sandbox.alerts.errors[0];
+        const auto configuration = decode(readFile(out / "clients.txt"), "the-configurator-id");
+        ASSERT_TRUE(configuration);
+        EXPECT_EQ(*configuration->find("ipPublicAddress")->asString(), "vpn.example.org");
+    }
 }
 
 TEST_F(ClientConfiguration, MailThatCannotOpenSaysSo)

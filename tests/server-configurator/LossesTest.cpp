@@ -62,7 +62,9 @@ TEST_F(Losses, AnL2tpServerWithAnEmptySecretIsNotSaved)
     main->setSharedSecretValue("");
     EXPECT_FALSE(main->saveParam());
     ASSERT_EQ(sandbox.alerts.errors.size(), 1u);
-    EXPECT_NE(sandbox.alerts.errors[0].find("shared secret is empty"), std::string::npos);
+    // The window names its own controls.
+    EXPECT_NE(sandbox.alerts.errors[0].find("shared secret is empty. Type one or press Generate."),
+              std::string::npos);
     EXPECT_EQ(installedSettings(), before);
     EXPECT_EQ(main->getPasswordKeychain(), "installed secret");
 }

@@ -321,6 +321,7 @@ TEST(WritingPermissions, FoldersKeepTheirModesUnderAnOpenUmask)
     const fs::path out = sandbox.root.path() / "exports";
     fs::create_directory(out);
     main.setStringValueID("an-id");
+    main.setIpPublicAddress("203.0.113.7");
     sandbox.panels.directoryAnswer = out.string();
     main.saveConfigFileForEachUser();
     ASSERT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);

@@ -17,6 +17,7 @@ import time
 bin_dir, source, tools = sys.argv[1], sys.argv[2], sys.argv[3]
 sys.path.insert(0, tools)
 import a11y  # noqa: E402
+import pyatspi  # noqa: E402
 
 work = tempfile.mkdtemp(prefix="tarnwick-a11y-")
 root = work + "/root"
@@ -43,6 +44,33 @@ def check(condition, what):
         failures.append(what)
 
 
+TAB = 23  # the X key code of Tab
+
+
+def press_key(code):
+    """Presses and releases a key as the keyboard would, through the accessibility bus."""
+    pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_PRESSRELEASE)
+
+
+def click(node):
+    """Clicks the middle of a control with the pointer."""
+    x, y = node.queryComponent().getPosition(pyatspi.DESKTOP_COORDS)
+    w, h = node.queryComponent().getSize()
+    pyatspi.Registry.generateMouseEvent(x + w // 2, y + h // 2, "b1c")
+
+
+def focused_name(app):
+    """The name of the control that has the keyboard focus (None for none). A table's
+    current cell says it is focused too, whether or not its table is: cells are passed."""
+    try:
+        for n in a11y.walk(app):
+            if n.getState().contains(pyatspi.STATE_FOCUSED) and n.getRoleName() != "table cell":
+                return n.name
+    except Exception:
+        pass
+    return None
+
+
 def texts(app):
     return a11y.texts(app)
 
@@ -60,6 +88,27 @@ try:
     a11y.act(a11y.find(app, "Show the shared secret"), preferred=("Toggle", "toggle", "Press"))
     check(a11y.wait_for(lambda: a11y.text(a11y.find(app, "Shared secret")) == "a11y-secret", 5),
           "Toggle on Show reveals the secret")
+
+    # Tab leaves the account table for the controls after it (the ID, the client
+    # configurations, Autoconfigure) and leaves the selected account as it is.
+    accounts = a11y.find(app, "VPN accounts", role="table")
+    first = next(n for n in a11y.walk(accounts) if n.getRoleName() == "table cell")
+    click(first)
+    check(a11y.wait_for(lambda: focused_name(app) == "VPN accounts"), "account table focused")
+    selected = list(accounts.queryTable().getSelectedRows())
+    walked = []
+    for _ in range(30):
+        press_key(TAB)
+        a11y.wait_for(lambda: focused_name(app) not in walked[-1:], timeout=2)
+        walked.append(focused_name(app))
+        if walked[-1] == "Set up an L2TP server in one step":
+            break
+    check("VPN accounts" not in walked[:1] and
+          any(name and name.startswith("Configurator ID") for name in walked) and
+          "Set up an L2TP server in one step" in walked,
+          "Tab reaches the ID, the client configurations and Autoconfigure: " + repr(walked))
+    check(list(accounts.queryTable().getSelectedRows()) == selected,
+          "Tab kept the selected account")
 
     # ON through its accessible action starts the sandbox's daemon.
     a11y.act(a11y.find(app, "Start the VPN server"), preferred=("Toggle", "toggle", "Press"))

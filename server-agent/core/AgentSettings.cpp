@@ -124,9 +124,9 @@ bool AgentSettings::controlTextShouldEndEditing(vpn::Control *control)
     if (checked != m_checked.end() && m_problems.contains(field)) {
         // The refused text gives way to what is stored; the reason stays.
         const std::string reason = m_problems[field];
-        const CheckedField &spec = checked->second;
+        const CheckedField &stored = checked->second;
         field->setStringValue(
-            m_agent.services().defaults->stringForKey(spec.key).value_or(spec.fallback));
+            m_agent.services().defaults->stringForKey(stored.key).value_or(stored.fallback));
         m_problems[field] = reason;
         showEntryProblems();
     }
@@ -137,8 +137,8 @@ bool AgentSettings::controlTextShouldEndEditing(vpn::Control *control)
 
 void AgentSettings::windowClosed()
 {
-    for (auto &[field, spec] : m_checked)
-        controlTextShouldEndEditing(field);
+    for (auto &entry : m_checked)
+        controlTextShouldEndEditing(entry.first);
     storeInterval();
 }
 

@@ -1,7 +1,7 @@
 #include "IpsecServiceDictionary.h"
 
-#include "PppServiceDictionary.h"
 #include "ServerSettings.h"
+#include "ServiceDictionaryParts.h"
 #include "SettingsKeys.h"
 
 namespace vpn {
@@ -11,25 +11,16 @@ PlistValue::Dictionary ipsecServiceDictionary(const ServiceSettings &service,
                                               std::string_view subType,
                                               PlistValue::Dictionary ipsecOptions)
 {
-    std::vector<std::string> ranges;
-    for (const auto &pool : service.pools) {
-        ranges.push_back(pool.first);
-        ranges.push_back(pool.last);
-    }
     ipsecOptions.insert_or_assign(keys::kLocalIdentifier, server.serverName);
-    const std::int64_t maximum =
-        service.maximumSessions > 0 ? service.maximumSessions : kDefaultMaximumSessions;
-    return PlistValue::Dictionary{
-        {keys::kDNS,
-         PlistValue::Dictionary{{keys::kOfferedServerAddresses, textArray(server.dnsServers)},
-                                {keys::kOfferedSearchDomains, textArray(server.searchDomains)}}},
-        {keys::kIPv4, PlistValue::Dictionary{{keys::kConfigMethod, keys::kManual},
-                                             {keys::kDestAddressRanges, textArray(ranges)}}},
+    PlistValue::Dictionary entry{
         {keys::kInterface, PlistValue::Dictionary{{keys::kSubType, std::string(subType)},
                                                   {keys::kType, keys::kIPSec}}},
         {keys::kIPSec, std::move(ipsecOptions)},
-        {keys::kServer, PlistValue::Dictionary{{keys::kMaximumSessions, maximum}}},
+        {keys::kServer,
+         PlistValue::Dictionary{{keys::kMaximumSessions, writtenSessionLimit(service)}}},
     };
+    addPoolAndOffers(entry, service, server);
+    return entry;
 }
 
 } // namespace vpn

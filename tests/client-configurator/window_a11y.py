@@ -20,6 +20,9 @@ bin_dir, tools = sys.argv[1], sys.argv[2]
 sys.path.insert(0, tools)
 import a11y  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from keyboard_focus import TAB, click, focused_name, press_key  # noqa: E402,F401
+
 ID = "Pz8cVn1QyR5tGb6Jw2Ke"
 work = tempfile.mkdtemp(prefix="pellory-a11y-")
 env = dict(os.environ, XDG_DATA_HOME=work + "/data", VPN_DEFAULTS_DIR=work + "/defaults",
@@ -39,36 +42,6 @@ def check(condition, what):
     print(("ok   " if condition else "FAIL ") + what, flush=True)
     if not condition:
         failures.append(what)
-
-
-TAB = 23  # the X key code of Tab
-
-
-def press_key(code):
-    """Presses and releases a key as the keyboard would, through the accessibility bus."""
-    import pyatspi
-    pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_PRESSRELEASE)
-
-
-def click(node):
-    """Clicks the middle of a control with the pointer."""
-    import pyatspi
-    x, y = node.queryComponent().getPosition(pyatspi.DESKTOP_COORDS)
-    w, h = node.queryComponent().getSize()
-    pyatspi.Registry.generateMouseEvent(x + w // 2, y + h // 2, "b1c")
-
-
-def focused_name(app):
-    """The name of the control that has the keyboard focus (None for none). A table's
-    current cell says it is focused too, whether or not its table is: cells are passed."""
-    import pyatspi
-    try:
-        for n in a11y.walk(app):
-            if n.getState().contains(pyatspi.STATE_FOCUSED) and n.getRoleName() != "table cell":
-                return n.name
-    except Exception:
-        pass
-    return None
 
 
 def press_ok(app, message):

@@ -17,6 +17,9 @@ import time
 bin_dir, source, tools = sys.argv[1], sys.argv[2], sys.argv[3]
 sys.path.insert(0, tools)
 import a11y  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from keyboard_focus import TAB, click, focused_name, press_key  # noqa: E402,F401
 import pyatspi  # noqa: E402
 
 work = tempfile.mkdtemp(prefix="tarnwick-a11y-")
@@ -42,33 +45,6 @@ def check(condition, what):
     print(("ok   " if condition else "FAIL ") + what, flush=True)
     if not condition:
         failures.append(what)
-
-
-TAB = 23  # the X key code of Tab
-
-
-def press_key(code):
-    """Presses and releases a key as the keyboard would, through the accessibility bus."""
-    pyatspi.Registry.generateKeyboardEvent(code, None, pyatspi.KEY_PRESSRELEASE)
-
-
-def click(node):
-    """Clicks the middle of a control with the pointer."""
-    x, y = node.queryComponent().getPosition(pyatspi.DESKTOP_COORDS)
-    w, h = node.queryComponent().getSize()
-    pyatspi.Registry.generateMouseEvent(x + w // 2, y + h // 2, "b1c")
-
-
-def focused_name(app):
-    """The name of the control that has the keyboard focus (None for none). A table's
-    current cell says it is focused too, whether or not its table is: cells are passed."""
-    try:
-        for n in a11y.walk(app):
-            if n.getState().contains(pyatspi.STATE_FOCUSED) and n.getRoleName() != "table cell":
-                return n.name
-    except Exception:
-        pass
-    return None
 
 
 def texts(app):

@@ -417,7 +417,6 @@ int startDaemon(const VpndPaths &paths, const std::string &program, const std::s
         const ServiceEngines *engines = serviceEnginesFor(service.label);
         if (!engines || !engines->usesServerCertificate())
             continue;
-        ::umask(022);
         const auto made =
             ServerCertificates(paths.certificates).ensure(service.serverName, std::time(nullptr));
         if (!made)

@@ -1,6 +1,6 @@
 #include "ServerCertificates.h"
 
-#include "AtomicFile.h"
+#include "FolderHandle.h"
 #include "Ipv4Address.h"
 
 #include <openssl/bio.h>
@@ -10,9 +10,8 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <fstream>
+#include <functional>
 #include <memory>
-#include <sstream>
 
 namespace vpn::vpnd {
 
@@ -26,12 +25,14 @@ using Key = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
 using Certificate = std::unique_ptr<X509, Deleter<X509, X509_free>>;
 using Bio = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
 
+constexpr std::size_t kMaxPem = 64 * 1024;
+
+// Read without following a link, relative to a folder no other account may change.
 std::string readText(const std::filesystem::path &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const auto folder = FolderHandle::openTrusted(path.parent_path().string(), std::nullopt);
+    const auto text = folder ? folder->readFile(path.filename().string(), kMaxPem) : std::nullopt;
+    return text.value_or(std::string());
 }
 
 Certificate readCertificate(const std::filesystem::path &path)
@@ -48,7 +49,7 @@ Key readKey(const std::filesystem::path &path)
     return Key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
 }
 
-template <typename Write> std::string pem(Write write)
+std::string pemText(const std::function<int(BIO *)> &write)
 {
     Bio bio(BIO_new(BIO_s_mem()));
     if (!bio || write(bio.get()) != 1)
@@ -56,6 +57,18 @@ template <typename Write> std::string pem(Write write)
     char *data = nullptr;
     const long size = BIO_get_mem_data(bio.get(), &data);
     return std::string(data, static_cast<std::size_t>(size));
+}
+
+std::string keyPem(EVP_PKEY *key)
+{
+    return pemText([key](BIO *bio) {
+        return PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
+    });
+}
+
+std::string certificatePem(X509 *certificate)
+{
+    return pemText([certificate](BIO *bio) { return PEM_write_bio_X509(bio, certificate); });
 }
 
 bool addExtension(X509 *certificate, X509 *issuer, int nid, const char *value)
@@ -150,9 +163,16 @@ Checked<std::string> ServerCertificates::ensure(const std::string &serverName,
     if (!isPlainName(serverName))
         return Result::failure("the server name '" + serverName +
                                "' is not a DNS name or an IPv4 address");
+    std::string why;
+    // Made when missing; root's, and no one else may write in it.
+    const auto folder = FolderHandle::openTrusted(m_folder.string(), mode_t(0755), &why);
+    if (!folder)
+        return Result::failure("cannot open the certificates' folder: " + why);
+    const auto write = [&](const std::filesystem::path &file, const std::string &text,
+                           mode_t mode) {
+        return !text.empty() && folder->writeFile(file.filename().string(), text, mode);
+    };
     std::string done;
-    std::error_code error;
-    std::filesystem::create_directories(m_folder, error);
 
     Certificate authority = readCertificate(caCertificate());
     Key authorityKey = readKey(caKey());
@@ -170,19 +190,12 @@ Checked<std::string> ServerCertificates::ensure(const std::string &serverName,
             X509_sign(authority.get(), authorityKey.get(), EVP_sha256()) == 0)
             return Result::failure("cannot make the certificate authority");
         // The key first, root's alone: a certificate without its key is remade.
-        if (!writeFileAtomically(caKey().string(), pem([&](BIO *bio) {
-                                     return PEM_write_bio_PrivateKey(bio, authorityKey.get(),
-                                                                     nullptr, nullptr, 0, nullptr,
-                                                                     nullptr);
-                                 }),
-                                 0600) ||
-            !writeFileAtomically(
-                caCertificate().string(),
-                pem([&](BIO *bio) { return PEM_write_bio_X509(bio, authority.get()); }), 0644))
+        if (!write(caKey(), keyPem(authorityKey.get()), 0600) ||
+            !write(caCertificate(), certificatePem(authority.get()), 0644))
             return Result::failure("cannot write the certificate authority into " +
                                    m_folder.string());
         done = "made the certificate authority; ";
-        std::filesystem::remove(serverCertificate(), error); // issued by another one
+        folder->removeFile(serverCertificate().filename().string()); // issued by another one
     }
 
     const bool current = readKey(serverKey()) && serverNameInCertificate() == serverName &&
@@ -206,14 +219,8 @@ Checked<std::string> ServerCertificates::ensure(const std::string &serverName,
                       subjectAlternativeName(serverName).c_str()) ||
         X509_sign(certificate.get(), authorityKey.get(), EVP_sha256()) == 0)
         return Result::failure("cannot issue the server certificate for " + serverName);
-    if (!writeFileAtomically(serverKey().string(), pem([&](BIO *bio) {
-                                 return PEM_write_bio_PrivateKey(bio, key.get(), nullptr, nullptr,
-                                                                 0, nullptr, nullptr);
-                             }),
-                             0600) ||
-        !writeFileAtomically(
-            serverCertificate().string(),
-            pem([&](BIO *bio) { return PEM_write_bio_X509(bio, certificate.get()); }), 0644))
+    if (!write(serverKey(), keyPem(key.get()), 0600) ||
+        !write(serverCertificate(), certificatePem(certificate.get()), 0644))
         return Result::failure("cannot write the server certificate into " + m_folder.string());
     return done + "issued the server certificate for " + serverName;
 }

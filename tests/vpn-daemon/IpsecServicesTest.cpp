@@ -2,6 +2,7 @@
 // and what IKEv2 and IPsec/XAuth give charon.
 #include "AddressPlan.h"
 #include "Ikev2Engines.h"
+#include "OtherAccount.h"
 #include "ProcessHelpers.h"
 #include "ServerCertificates.h"
 #include "TempDir.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vpn::vpnd;
 
@@ -78,6 +80,25 @@ TEST(ServerCertificates, IssuedForTheServerNameRenewedAndReissuedWhenItChanges)
 
     for (const char *bad : {"", "two words", "name;rm", "ünïcode.example"})
         EXPECT_FALSE(certificates.ensure(bad, now).ok()) << bad;
+}
+
+TEST(ServerCertificates, AFolderAnotherAccountControlsIsRefusedNotWrittenThrough)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "handing a folder to another account needs root";
+    testsupport::TempDir dir;
+    // The certificates' folder belongs to another account, which could swap its
+    // names for links to root's files between two steps; and a link in its place.
+    const auto theirs = dir.path() / "theirs";
+    std::filesystem::create_directory(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), testsupport::kOtherAccount, testsupport::kOtherAccount), 0);
+    std::filesystem::create_directory(dir.path() / "elsewhere");
+    std::filesystem::create_directory_symlink(dir.path() / "elsewhere", dir.path() / "link");
+    for (const auto &folder : {theirs, dir.path() / "link"}) {
+        const auto made = ServerCertificates(folder).ensure("vpn.example.org", 1'800'000'000);
+        EXPECT_FALSE(made.ok()) << folder;
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << "nothing written through " << folder;
+    }
 }
 
 TEST(IpsecServices, Ikev2AndXauthGiveCharonTheirConnectionsPoolsAndAccounts)

@@ -209,7 +209,11 @@ with tempfile.TemporaryDirectory() as work:
         # Without a tray, closing the windows ends the agent: the settings window
         # first (the state window keeps it running), then the state window.
         check(close_window("Brisken Settings") >= 1, "the settings window is asked to close")
-        time.sleep(1)
+        check(a11y.wait_for(lambda: not any(
+            w.name == "Brisken Settings" and w.getState().contains(a11y.pyatspi.STATE_SHOWING)
+            for w in app), timeout=10),
+              "the settings window closes")
+        check(answers_quickly(app), "the state window still answers after that")
         check(agent.poll() is None, "closing the settings window alone leaves the agent running")
         check(close_window("Brisken") >= 1, "the state window is asked to close")
         check(agent.wait(timeout=15) == 0, "closing the last window ends the agent")

@@ -5,9 +5,14 @@
 #include "Keychain.h"
 #include "KeychainStatus.h"
 #include "PropertyList.h"
+#include "ServerCertificates.h"
+#include "ServerSettings.h"
+#include "VpnProtocol.h"
 #include "ServerFiles.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -149,6 +154,8 @@ int PrivilegedOperations::readServerFiles(HelperFields &output)
         {"settings", m_settings.paths.map(vpn::kRemoteAccessFile)},
         {"accounts", m_settings.paths.map(vpn::kUsersFile)},
         {"id", m_settings.paths.map(vpn::kSharedFolder) + "/" + vpn::kIdFileName},
+        // The IPsec authority's certificate (public), which client configurations carry.
+        {"ca-certificate", m_settings.paths.map(vpn::kCertificateFolder) + "/ca.pem"},
     };
     for (const auto &[field, path] : files) {
         std::string why;
@@ -156,6 +163,8 @@ int PrivilegedOperations::readServerFiles(HelperFields &output)
         if (struct stat info{}; ::lstat(folderOf(path).c_str(), &info) != 0 && errno == ENOENT)
             continue;
         auto folder = FolderHandle::openTrusted(folderOf(path), std::nullopt, &why);
+        if (!folder && std::string(field) == "ca-certificate")
+            continue;
         if (!folder && std::string(field) != "id")
             return fail(output, "The server's files could not be read: " + why + ".");
         if (!folder) {
@@ -207,6 +216,22 @@ int PrivilegedOperations::installServerFiles(const HelperFields &input, HelperFi
         if (!folder || !folder->writeFile(nameOf(file.path), file.bytes, file.mode, owner(),
                                           rootGroup(), &why))
             return fail(output, "The server's files could not be installed: " + why + ".");
+    }
+    // A service that proves the server with a certificate gets it now, so client
+    // configurations can carry its authority before the server first runs.
+    if (auto parsed = vpn::PropertyList::read(std::string_view(settings->second))) {
+        const vpn::ServerSettings model = vpn::ServerSettings::fromPlist(*parsed);
+        const bool certificate = std::ranges::any_of(model.services, [](const auto &service) {
+            return service.active && service.protocol->usesServerCertificate();
+        });
+        if (certificate) {
+            const auto made = vpn::vpnd::ServerCertificates(
+                                  m_settings.paths.map(vpn::kCertificateFolder))
+                                  .ensure(model.serverName, std::time(nullptr));
+            if (!made)
+                return fail(output, "The server's certificate could not be made: " + made.error() +
+                                        ".");
+        }
     }
     return kDone;
 }

@@ -64,6 +64,9 @@ public:
     /// window's words unless a command line names its own options.
     void setEmptySecretAdvice(const std::string &advice) { m_emptySecretAdvice = advice; }
     static constexpr const char *kServerNameKey = "serverName";
+    /// The IPsec authority's certificate (PEM) as the server's files were last read;
+    /// "" when the server has none (no IKEv2 service saved yet).
+    const std::string &caCertificate() const { return m_caCertificate; }
     std::string ipLocalAddress() const { return m_ipLocalAddress.value(); }
     void setIpLocalAddress(const std::string &value) { m_ipLocalAddress.setValue(value); }
     std::string idFileKey() const { return m_idFileKey; }
@@ -312,6 +315,7 @@ private:
     vpn::Property<std::string> m_sharedSecretValue;
     vpn::Property<std::string> m_stringValueID;
     vpn::Property<std::string> m_ipPublicAddress;
+    std::string m_caCertificate;
     vpn::Property<std::string> m_ipLocalAddress;
 };
 

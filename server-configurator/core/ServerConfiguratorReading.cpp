@@ -46,6 +46,9 @@ void ServerConfigurator::readParamSys()
         return found == m_serverFiles.end() ? nullptr : &found->second;
     };
 
+    if (const std::string *certificate = file("ca-certificate"))
+        m_caCertificate = *certificate;
+
     // A settings file that is no property list reads as a dictionary without keys.
     std::optional<vpn::PlistValue> settings;
     if (const std::string *bytes = file("settings")) {

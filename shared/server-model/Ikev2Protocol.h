@@ -17,6 +17,7 @@ public:
     std::string_view title() const override { return "IKEv2"; }
     bool onAfterAutoconfiguration() const override { return true; }
     bool needsServerName() const override { return true; }
+    bool usesServerCertificate() const override { return true; }
     bool alwaysWritten() const override { return false; }
     PlistValue serviceDictionary(const ServiceSettings &service,
                                  const ServerSettings &server) const override;

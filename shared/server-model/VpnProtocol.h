@@ -45,6 +45,9 @@ public:
     virtual bool onAfterAutoconfiguration() const { return false; }
     /// It encrypts with MPPE, whose key size the settings choose.
     virtual bool usesMppe() const { return false; }
+    /// The server proves itself to its clients with the certificate of the server
+    /// name, which the suite makes.
+    virtual bool usesServerCertificate() const { return false; }
     /// Its dictionary is in every settings file, on or off. The suite's own services
     /// are written only once they are used, so the files of servers that never use
     /// them stay as older readers know them.

@@ -28,8 +28,10 @@ const Command kCommands[] = {
      "      MPPE, DNS servers, search domains, start at boot, shared secret, accounts.\n"
      "      Passwords and the secret are masked unless --secrets (administrator rights).\n"},
     {"set", setCommand,
-     "  tarnwick set [--l2tp on|off] [--pptp on|off] [--l2tp-range START END]\n"
-     "               [--pptp-range START END] [--dns A,B,...] [--domains a,b,...]\n"
+     "  tarnwick set [--l2tp on|off] [--pptp on|off] [--ikev2 on|off] [--xauth on|off]\n"
+     "               [--l2tp-range START END] [--pptp-range START END]\n"
+     "               [--ikev2-range START END] [--xauth-range START END]\n"
+     "               [--server-name NAME] [--dns A,B,...] [--domains a,b,...]\n"
      "               [--mppe128 on|off] [--start-at-boot on|off]\n"
      "               [--secret-stdin | --generate-secret LENGTH] [--force]\n"
      "      Change the settings named and save, as the Save button does. --secret-stdin\n"
@@ -70,7 +72,7 @@ const Command kCommands[] = {
      "      the configurator ID, to FILE.txt (- for standard output; default: the\n"
      "      window's proposed name in the current folder), or one file per account into\n"
      "      DIR/<date>/. Prints where it was written. ADDRESS is the server's address\n"
-     "      the clients connect to (default: the setting serverName of tarnwick.ini);\n"
+     "      the clients connect to (default: the server name, tarnwick set --server-name);\n"
      "      without one nothing is written.\n"
      "  tarnwick export --format F --user NAME [-o FILE|-] [--server ADDRESS]\n"
      "      Write the account's connection profile for today's clients, F one of\n"

@@ -21,6 +21,7 @@ CommandSession::CommandSession(ConfiguratorServices services, std::istream &in, 
     m_main->setEmptySecretAdvice(
         "Give one on standard input with --secret-stdin, or make one with --generate-secret "
         "LENGTH.");
+    m_main->setServerNameAdvice("Give it with tarnwick set --server-name NAME.");
 }
 
 bool CommandSession::startReadingServer()

@@ -93,7 +93,8 @@ void printSettings(ServerConfigurator &main, std::ostream &out)
             << label << " range: " << plain(service.firstAddress.stringValue()) << ' '
             << plain(service.lastAddress.stringValue()) << '\n';
     }
-    out << "MPPE 128-bit: " << onOff(o.MPPEKeySize.isOn()) << '\n'
+    out << "Server name: " << plain(o.serverName.stringValue()) << '\n'
+        << "MPPE 128-bit: " << onOff(o.MPPEKeySize.isOn()) << '\n'
         << "DNS servers: " << joined(dnsServers(main)) << '\n'
         << "Search domains: " << joined(domains(main)) << '\n'
         << "Start at boot: " << onOff(o.StartVPNatStart.isOn()) << '\n'
@@ -119,7 +120,8 @@ void printSettingsJson(ServerConfigurator &main, std::ostream &out)
         out << '}';
         separator = ',';
     }
-    out << ",\"dnsServers\":" << json(dnsServers(main))
+    out << ",\"serverName\":" << json(o.serverName.stringValue())
+        << ",\"dnsServers\":" << json(dnsServers(main))
         << ",\"searchDomains\":" << json(domains(main))
         << ",\"startAtBoot\":" << json(o.StartVPNatStart.isOn()) << ",\"sharedSecret\":"
         << json(shown(main.sharedSecretValue(), !o.Shared_Secret.isHidden())) << ",\"accounts\":[";
@@ -243,6 +245,7 @@ int setCommand(CommandArguments &arguments, const SessionSource &source)
     }
     const auto mppe = onOffValue(arguments, "--mppe128");
     const auto atBoot = onOffValue(arguments, "--start-at-boot");
+    const auto serverName = arguments.value("--server-name");
     const auto dns = arguments.value("--dns");
     const auto searchDomains = arguments.value("--domains");
     const bool secretFromStdin = arguments.flag("--secret-stdin");
@@ -251,8 +254,8 @@ int setCommand(CommandArguments &arguments, const SessionSource &source)
         arguments.fail("--generate-secret needs a length of at least 1.");
     if (secretFromStdin && generated)
         arguments.fail("--secret-stdin and --generate-secret exclude each other.");
-    if (!anyServiceChange && !mppe && !atBoot && !dns && !searchDomains && !secretFromStdin &&
-        !generated)
+    if (!anyServiceChange && !mppe && !atBoot && !serverName && !dns && !searchDomains &&
+        !secretFromStdin && !generated)
         arguments.fail("Name at least one setting to change.");
     if (!arguments.finish())
         return kBadUsage;
@@ -278,6 +281,10 @@ int setCommand(CommandArguments &arguments, const SessionSource &source)
     }
     if (mppe)
         o.MPPEKeySize.setState(*mppe ? vpn::CheckBox::On : vpn::CheckBox::Off);
+    if (serverName) {
+        o.serverName.setStringValue(*serverName);
+        main.changeServerName();
+    }
     if (atBoot)
         o.StartVPNatStart.setState(*atBoot ? vpn::CheckBox::On : vpn::CheckBox::Off);
     if (dns) {

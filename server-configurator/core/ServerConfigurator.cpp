@@ -115,6 +115,8 @@ void ServerConfigurator::loadSavedSettings()
     controls.stringTextSecID.setHidden(showID);
     controls.showID.setState(showID ? vpn::CheckBox::On : vpn::CheckBox::Off);
 
+    controls.serverName.setStringValue(
+        m_services.defaults->stringForKey(kServerNameKey).value_or(std::string()));
     loadLengthDefault("countUsersCreate", controls.countUsersCreate);
     loadLengthDefault("lengthPassword", controls.lengthPassword);
     loadLengthDefault("lengthSharedSecret", controls.lengthGenSharedSecret);

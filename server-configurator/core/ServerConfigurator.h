@@ -56,13 +56,18 @@ public:
     std::string ipPublicAddress() const { return m_ipPublicAddress.value(); }
     void setIpPublicAddress(const std::string &value) { m_ipPublicAddress.setValue(value); }
     /// The address the client configurations name for this server: the one given
-    /// for this run (setAddressForClients), else the "serverName" setting, else the
-    /// public address found for this machine. "" when none is known.
+    /// for this run (setAddressForClients), else the server name (the field, kept as
+    /// the "serverName" setting), else the public address found for this machine.
+    /// "" when none is known.
     std::string addressForClients() const;
     void setAddressForClients(const std::string &value) { m_addressForClients = value; }
     /// What the save's refusal of an empty shared secret tells the user to do: the
     /// window's words unless a command line names its own options.
     void setEmptySecretAdvice(const std::string &advice) { m_emptySecretAdvice = advice; }
+    /// The same for a service that needs the server name.
+    void setServerNameAdvice(const std::string &advice) { m_serverNameAdvice = advice; }
+    /// Stores the server name field's text as the "serverName" setting.
+    void changeServerName(Sender sender = nullptr);
     static constexpr const char *kServerNameKey = "serverName";
     /// The IPsec authority's certificate (PEM) as the server's files were last read;
     /// "" when the server has none (no IKEv2 service saved yet).
@@ -304,6 +309,7 @@ private:
     bool m_autoConfigRunning = false;
     std::optional<std::string> m_addressForClients;
     std::string m_emptySecretAdvice = "Type one or press Generate.";
+    std::string m_serverNameAdvice = "Type it in Server name.";
     /// The ID as the ID file holds it.
     std::string m_storedID;
     /// The server's files as the last read brought them, until they are taken in.

@@ -44,6 +44,9 @@ struct ServerConfiguratorControls
     ServiceControls &service(std::string_view serviceKey);
     const ServiceControls &service(std::string_view serviceKey) const;
 
+    /// The name (DNS name or address) clients dial: the IPsec services' identity and
+    /// certificate, and the address client configurations name.
+    vpn::TextField serverName;
     vpn::TextField Shared_Secret;    ///< the shared secret in plain text
     vpn::TextField Shared_SecretSec; ///< the shared secret masked
     vpn::CheckBox MPPEKeySize;       ///< 128-bit MPPE keys (off: 40-bit)

@@ -14,6 +14,11 @@ constexpr double kAccountColumnsWidth = 534;
 
 } // namespace
 
+void ServerConfigurator::changeServerName(Sender)
+{
+    m_services.defaults->setString(kServerNameKey, controls.serverName.stringValue());
+}
+
 void ServerConfigurator::showPassword(Sender)
 {
     if (!controls.showPassword.isOn()) {

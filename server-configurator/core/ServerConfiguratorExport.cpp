@@ -159,13 +159,16 @@ std::optional<PlistValue> ServerConfigurator::selectedInstalledAccount(const Pli
 
 const char *const ServerConfigurator::kNoAddressForClients =
     "Tarnwick knows no address at which the clients reach this server: no public address "
-    "was found for it. Give the server's name or address in the setting serverName of "
-    "tarnwick.ini, or on the command line with tarnwick export --server ADDRESS.";
+    "was found for it. Give the server's name or address in Server name (the setting "
+    "serverName of tarnwick.ini; tarnwick set --server-name NAME), or on the command line "
+    "with tarnwick export --server ADDRESS.";
 
 std::string ServerConfigurator::addressForClients() const
 {
     if (m_addressForClients)
         return *m_addressForClients;
+    if (const std::string &name = controls.serverName.stringValue(); !name.empty())
+        return name;
     if (m_services.defaults) {
         if (auto name = m_services.defaults->stringForKey(kServerNameKey); name && !name->empty())
             return *name;

@@ -179,8 +179,14 @@ void ServerConfigurator::finishAutoConfig(std::int32_t connection,
         genID();
     }
     for (ServiceControls &service : o.services) {
-        service.firstAddress.setStringValue(first);
-        service.lastAddress.setStringValue(last);
+        const vpn::AddressPool pool = service.protocol.autoconfigurationPool({first, last}, users);
+        service.firstAddress.setStringValue(pool.first);
+        service.lastAddress.setStringValue(pool.last);
+    }
+    // The address the clients dial, unless the administrator named the server.
+    if (o.serverName.stringValue().empty() && !publicAddress.empty()) {
+        o.serverName.setStringValue(publicAddress);
+        changeServerName();
     }
 
     o.usersTableController.removeAll();
@@ -201,9 +207,13 @@ void ServerConfigurator::finishAutoConfig(std::int32_t connection,
     if (secretLength <= 0)
         secretLength = 20;
     setSharedSecretValue(PasswordGenerator().generate(secretLength));
-    for (ServiceControls &service : o.services)
-        service.enabled.setState(service.protocol.onAfterAutoconfiguration() ? vpn::CheckBox::On
-                                                                             : vpn::CheckBox::Off);
+    // A service that needs the server name stays off where none is known.
+    for (ServiceControls &service : o.services) {
+        const bool on =
+            service.protocol.onAfterAutoconfiguration() &&
+            (!service.protocol.needsServerName() || !o.serverName.stringValue().empty());
+        service.enabled.setState(on ? vpn::CheckBox::On : vpn::CheckBox::Off);
+    }
     o.StartVPNatStart.setState(vpn::CheckBox::On);
 
     // A save that did not install (rights refused, a file not written) has said so

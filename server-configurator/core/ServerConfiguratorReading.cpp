@@ -90,6 +90,11 @@ void ServerConfigurator::readParamSys()
             return service.protocol->usesMppe() && service.mppe128;
         });
         o.MPPEKeySize.setState(mppe128 ? vpn::CheckBox::On : vpn::CheckBox::Off);
+        // The server's own name wins over what this account kept.
+        if (!model.serverName.empty()) {
+            o.serverName.setStringValue(model.serverName);
+            changeServerName();
+        }
 
         o.dnsServersTableController.removeAll();
         for (const auto &address : model.dnsServers) {

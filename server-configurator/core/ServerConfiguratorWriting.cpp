@@ -22,6 +22,7 @@ ServerConfigurator::serverSettings(const std::vector<std::string> &dnsServers,
     vpn::ServerSettings settings = vpn::ServerSettings::withEveryProtocol();
     settings.dnsServers = dnsServers;
     settings.searchDomains = domains;
+    settings.serverName = o.serverName.stringValue();
     for (auto &service : settings.services) {
         const ServiceControls &boxes = o.service(service.protocol->serviceKey());
         service.active = boxes.enabled.isOn();
@@ -111,6 +112,11 @@ std::string ServerConfigurator::settingsTextProblems() const
         check("The first " + label + " client address", service.firstAddress.stringValue());
         check("The last " + label + " client address", service.lastAddress.stringValue());
     }
+    if (const std::string &name = o.serverName.stringValue();
+        !name.empty() && !vpn::isServerName(name))
+        problems += "The server name \"" + name +
+                    "\" is not a DNS name or an IPv4 address (letters, digits, dots and "
+                    "hyphens).\n";
     for (const auto &record : o.dnsServersTableController.arrangedObjects())
         check("A DNS server", record->dnsServer());
     for (const auto &record : o.domainsTableController.arrangedObjects())
@@ -129,6 +135,14 @@ bool ServerConfigurator::saveParam(Sender)
             sharedSecretValue().empty() && secretProblem.empty())
             secretProblem = std::string(service.protocol.label()) +
                             " is on but the shared secret is empty. " + m_emptySecretAdvice + "\n";
+    }
+    // Clients of such a service check the server by this name: without it none connects.
+    for (const ServiceControls &service : controls.services) {
+        if (service.protocol.needsServerName() && service.enabled.isOn() &&
+            controls.serverName.stringValue().empty() && secretProblem.empty())
+            secretProblem = std::string(service.protocol.label()) +
+                            " is on but the server name clients dial is empty. " +
+                            m_serverNameAdvice + "\n";
     }
     if (const std::string problem = refusedAccounts() + settingsTextProblems() + secretProblem;
         !problem.empty()) {

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSystemTrayIcon>
@@ -56,6 +57,7 @@ void ServerWindow::bindControls()
     bindButton(o.btLoadFromFile, ui.btLoadFromFile);
 
     bindServiceControls();
+    bindTextField(o.serverName, addServerNameField());
     // The plain fields hold the secret only while they are shown.
     bindRevealedTextField(o.Shared_Secret, ui.Shared_Secret);
     bindTextField(o.Shared_SecretSec, ui.Shared_SecretSec);
@@ -94,6 +96,26 @@ void ServerWindow::bindControls()
     bindTextField(o.countUsersAutoConfig, ui.countUsersAutoConfig);
     bindButton(o.btAutoConfig, ui.btAutoConfig);
     bindLabel(o.autoConfigNotice, ui.autoConfigNotice);
+}
+
+// The name clients dial, above the services that need it.
+QLineEdit *ServerWindow::addServerNameField()
+{
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *caption = new QLabel(tr("Server name:"), row);
+    auto *field = new QLineEdit(row);
+    field->setObjectName(QStringLiteral("serverName"));
+    field->setAccessibleName(tr("Server name"));
+    field->setPlaceholderText(tr("vpn.example.org or the public address"));
+    field->setToolTip(tr("The name or address your users' devices dial. IKEv2's certificate "
+                         "carries it, and client configurations name it."));
+    caption->setBuddy(field);
+    layout->addWidget(caption);
+    layout->addWidget(field, 1);
+    m_ui->leftColumn->insertWidget(0, row);
+    return field;
 }
 
 // Each protocol's switch and pool. The form lays out the groups of the protocols it
@@ -185,6 +207,13 @@ void ServerWindow::connectActions()
     connect(storeID, &QTimer::timeout, this, [&main] { main.changeStringValueID(); });
     connect(ui.stringTextID, &QLineEdit::textChanged, storeID, qOverload<>(&QTimer::start));
     connect(ui.stringTextSecID, &QLineEdit::textChanged, storeID, qOverload<>(&QTimer::start));
+    // The server name likewise, once typing pauses.
+    auto *storeName = new QTimer(this);
+    storeName->setSingleShot(true);
+    storeName->setInterval(500);
+    connect(storeName, &QTimer::timeout, this, [&main] { main.changeServerName(); });
+    connect(findChild<QLineEdit *>(QStringLiteral("serverName")), &QLineEdit::textChanged,
+            storeName, qOverload<>(&QTimer::start));
 
     connect(ui.btAutoConfig, &QPushButton::clicked, this, [&main] { main.autoConfig(); });
     connect(ui.btSaveConfigAll, &QPushButton::clicked, this,

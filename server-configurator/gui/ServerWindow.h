@@ -38,6 +38,7 @@ protected:
 private:
     void bindControls();
     void bindServiceControls();
+    QLineEdit *addServerNameField();
     std::tuple<QCheckBox *, QLineEdit *, QLineEdit *>
     addServiceGroup(const vpn::VpnProtocol &protocol);
     void connectActions();

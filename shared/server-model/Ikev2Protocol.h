@@ -19,6 +19,7 @@ public:
     bool needsServerName() const override { return true; }
     bool usesServerCertificate() const override { return true; }
     bool alwaysWritten() const override { return false; }
+    AddressPool autoconfigurationPool(const AddressPool &lanPool, int clients) const override;
     PlistValue serviceDictionary(const ServiceSettings &service,
                                  const ServerSettings &server) const override;
 };

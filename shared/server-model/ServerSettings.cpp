@@ -4,6 +4,7 @@
 #include "VpnProtocols.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace vpn {
 
@@ -17,6 +18,13 @@ std::vector<std::string> textsOf(const PlistValue *value)
         }
     }
     return texts;
+}
+
+bool isServerName(std::string_view text)
+{
+    return !text.empty() && text.size() <= 253 && std::ranges::all_of(text, [](unsigned char c) {
+        return std::isalnum(c) || c == '.' || c == '-';
+    });
 }
 
 PlistValue textArray(const std::vector<std::string> &texts)

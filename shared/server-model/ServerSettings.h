@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlistValue.h"
+#include "VpnProtocol.h"
 
 #include <cstdint>
 #include <string>
@@ -8,16 +9,6 @@
 #include <vector>
 
 namespace vpn {
-
-class VpnProtocol;
-
-/// The first and last address a service gives its clients, as written.
-struct AddressPool
-{
-    std::string first;
-    std::string last;
-    friend bool operator==(const AddressPool &, const AddressPool &) = default;
-};
 
 /// One service of the server: a protocol, whether it runs, and its settings.
 struct ServiceSettings
@@ -62,6 +53,10 @@ struct ServerSettings
     /// The DNS servers and search domains are the first service's that offers any.
     static ServerSettings fromPlist(const PlistValue &root);
 };
+
+/// A name clients can dial and a certificate can carry: a DNS name or an IPv4
+/// address (letters, digits, dots and hyphens, at most 253 characters).
+bool isServerName(std::string_view text);
 
 /// The texts of an array of texts; other elements and other values give nothing.
 std::vector<std::string> textsOf(const PlistValue *value);

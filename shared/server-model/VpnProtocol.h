@@ -11,6 +11,14 @@ namespace vpn {
 struct ServiceSettings;
 struct ServerSettings;
 
+/// The first and last address a service gives its clients, as written.
+struct AddressPool
+{
+    std::string first;
+    std::string last;
+    friend bool operator==(const AddressPool &, const AddressPool &) = default;
+};
+
 /// A port the router must forward to the server for a protocol.
 struct ForwardedPort
 {
@@ -43,6 +51,14 @@ public:
     virtual bool usesSharedSecret() const { return false; }
     /// One-step set-up turns it on (the others off).
     virtual bool onAfterAutoconfiguration() const { return false; }
+    /// The pool one-step set-up gives it for `clients` clients, when it is not the
+    /// free addresses of the server's own network that `lanPool` holds (services
+    /// whose clients' traffic is translated need a network of their own).
+    virtual AddressPool autoconfigurationPool(const AddressPool &lanPool, int clients) const
+    {
+        (void)clients;
+        return lanPool;
+    }
     /// It encrypts with MPPE, whose key size the settings choose.
     virtual bool usesMppe() const { return false; }
     /// The server proves itself to its clients with the certificate of the server

@@ -17,13 +17,11 @@ namespace {
 
 const L2tpProtocol kL2tp;
 const PptpProtocol kPptp;
-[[maybe_unused]] const Ikev2Protocol kIkev2;
-[[maybe_unused]] const XauthProtocol kXauth;
+const Ikev2Protocol kIkev2;
+const XauthProtocol kXauth;
 
 // The table: one line per protocol, in the order the settings list them.
-// IKEv2 and IPsec/XAuth join once the configurator names the server for their
-// certificate and identity, and the client profiles carry them.
-constexpr std::array<const VpnProtocol *, 2> kProtocols{&kL2tp, &kPptp};
+constexpr std::array<const VpnProtocol *, 4> kProtocols{&kL2tp, &kPptp, &kIkev2, &kXauth};
 
 bool sameLetters(std::string_view a, std::string_view b)
 {

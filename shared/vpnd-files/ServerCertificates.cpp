@@ -2,6 +2,7 @@
 
 #include "FolderHandle.h"
 #include "Ipv4Address.h"
+#include "ServerSettings.h"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -121,17 +122,6 @@ std::string subjectAlternativeName(const std::string &serverName)
     return (Ipv4Address::parse(serverName) ? "IP:" : "DNS:") + serverName;
 }
 
-bool isPlainName(const std::string &name)
-{
-    if (name.empty() || name.size() > 253)
-        return false;
-    for (const unsigned char c : name) {
-        if (!(std::isalnum(c) || c == '.' || c == '-'))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::string ServerCertificates::serverNameInCertificate() const
@@ -160,7 +150,7 @@ Checked<std::string> ServerCertificates::ensure(const std::string &serverName,
                                                 std::time_t now) const
 {
     using Result = Checked<std::string>;
-    if (!isPlainName(serverName))
+    if (!isServerName(serverName))
         return Result::failure("the server name '" + serverName +
                                "' is not a DNS name or an IPv4 address");
     std::string why;

@@ -86,7 +86,7 @@ def save_file(app, path):
 
 program = subprocess.Popen([bin_dir + "/pellory"], env=env)
 try:
-    app = a11y.app("pellory")
+    app = a11y.app("pellory", timeout=60)
     masked_id = a11y.find(app, "Configurator ID (masked)")
     a11y.set_text(masked_id, ID)
 

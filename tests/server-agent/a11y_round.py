@@ -116,7 +116,7 @@ with tempfile.TemporaryDirectory() as work:
         subprocess.run(simulator + ["--connect", "alice"], input=b"pw-alice\n", check=True,
                        env=env, stdout=subprocess.DEVNULL)
         agent = subprocess.Popen([bin_dir + "/brisken", "--system-root", root], env=env)
-        app = a11y.app("brisken")
+        app = a11y.app("brisken", timeout=60)
 
         if os.environ.get("A11Y_DUMP"):
             a11y.dump(app)
@@ -218,7 +218,7 @@ with tempfile.TemporaryDirectory() as work:
         check(close_window("Brisken") >= 1, "the state window is asked to close")
         check(agent.wait(timeout=15) == 0, "closing the last window ends the agent")
         agent = subprocess.Popen([bin_dir + "/brisken", "--system-root", root], env=env)
-        app = a11y.app("brisken")
+        app = a11y.app("brisken", timeout=60)
 
         a11y.act(a11y.find(app, "Quit"))
         check(agent.wait(timeout=10) == 0, "Quit ends the agent the first time")

@@ -15,6 +15,11 @@ constexpr const char *kSeededShow = "L2TP: on\n"
                                     "L2TP range: 10.8.0.10 10.8.0.60\n"
                                     "PPTP: off\n"
                                     "PPTP range: 10.8.1.10 10.8.1.60\n"
+                                    "IKEv2: off\n"
+                                    "IKEv2 range:  \n"
+                                    "IPsec: off\n"
+                                    "IPsec range:  \n"
+                                    "Server name: \n"
                                     "MPPE 128-bit: on\n"
                                     "DNS servers: 192.0.2.53 198.51.100.53\n"
                                     "Search domains: office.example.org\n"
@@ -106,6 +111,53 @@ TEST_F(TarnwickCommand, SetSavesTheSettingsAsTheSaveButtonDoes)
                           "print(len(s), s.isalnum())"},
                    json.out);
     EXPECT_EQ(secret.out, "32 True\n") << json.out;
+}
+
+TEST_F(TarnwickCommand, IpsecServicesNeedAServerNameWhichTheCertificateThenCarries)
+{
+    const std::string before = installed();
+    struct Refusal
+    {
+        std::vector<std::string> words;
+        const char *said;
+    };
+    const Refusal refusals[] = {
+        {{"set", "--ikev2", "on", "--ikev2-range", "10.231.0.10", "10.231.0.20"},
+         "IKEv2 is on but the server name clients dial is empty. Give it with tarnwick set "
+         "--server-name NAME."},
+        {{"set", "--xauth", "on", "--xauth-range", "10.232.0.10", "10.232.0.20"},
+         "IPsec is on but the server name clients dial is empty."},
+        {{"set", "--ikev2", "on", "--server-name", "two words"},
+         "The server name \"two words\" is not a DNS name or an IPv4 address"},
+    };
+    for (const Refusal &refusal : refusals) {
+        const auto refused = sandbox.tarnwick(refusal.words);
+        EXPECT_EQ(refused.exitStatus, 1);
+        EXPECT_NE(refused.err.find(refusal.said), std::string::npos) << refused.err;
+        EXPECT_EQ(installed(), before) << "a refusal changes nothing";
+    }
+
+    const auto set = sandbox.tarnwick({"set", "--ikev2", "on", "--ikev2-range", "10.231.0.10",
+                                       "10.231.0.20", "--server-name", "vpn.example.org"});
+    ASSERT_EQ(set.exitStatus, 0) << set.err;
+    const auto json = sandbox.tarnwick({"show", "--json"});
+    const auto read = runProgram(
+        "/usr/bin/python3",
+        {"-c", "import json, sys; s = json.load(sys.stdin);"
+               "print(s['ikev2'], s['xauth']['enabled'], s['serverName'], s['l2tp']['enabled'])"},
+        json.out);
+    EXPECT_EQ(read.out, "{'enabled': True, 'range': ['10.231.0.10', '10.231.0.20']} False "
+                        "vpn.example.org True\n")
+        << json.out;
+    // The server's identity in its settings, and a certificate that names it, made
+    // with the save: client configurations can carry its authority at once.
+    EXPECT_EQ(sandbox.plist("etc/vpnd/com.apple.RemoteAccessServers.plist",
+                            "d['Servers']['org.vpnsuite.ikev2']['IPSec']['LocalIdentifier']"),
+              "\"vpn.example.org\"");
+    const auto subject =
+        runProgram("/usr/bin/openssl", {"x509", "-noout", "-subject", "-in",
+                                        sandbox.file("etc/vpnd/ipsec/server.pem").string()});
+    EXPECT_NE(subject.out.find("CN = vpn.example.org"), std::string::npos) << subject.out;
 }
 
 TEST_F(TarnwickCommand, UnsafeSettingsAreRefusedWithTheWindowsMessage)

@@ -123,9 +123,10 @@ TEST_F(ClientConfiguration, NoExportWithoutAnAddressForTheClients)
         EXPECT_EQ(sandbox.alerts.errors[0],
                   std::string("No client configuration was exported.\nTarnwick knows no address "
                               "at which the clients reach this server: no public address was "
-                              "found for it. Give the server's name or address in the setting "
-                              "serverName of tarnwick.ini, or on the command line with tarnwick "
-                              "export --server ADDRESS."))
+                              "found for it. Give the server's name or address in Server name "
+                              "(the setting serverName of tarnwick.ini; tarnwick set "
+                              "--server-name NAME), or on the command line with tarnwick export "
+                              "--server ADDRESS."))
             << name;
     }
     EXPECT_TRUE(fs::is_empty(out));

@@ -362,8 +362,15 @@ TEST_F(AutoConfig, SetsUpAndInstallsAnL2tpServerAndNamesThePortsToForward)
         "\n\n\nAutoconfiguration was successful!\nYou can use the VPN Server.\n\nPlease check "
         "that your router forwards ports 500, 1701, 1723, 4500 from Public IP 203.0.113.5 to "
         "Local IP 192.168.1.10");
-    EXPECT_EQ(pythonView(),
-              "['com.apple.ppp.l2tp'] ['192.168.1.234', '192.168.1.254'] ['192.168.1.1']\n");
+    // IKEv2 beside L2TP, under the public address as the server name, in a network
+    // of its own.
+    EXPECT_EQ(pythonView(), "['com.apple.ppp.l2tp', 'org.vpnsuite.ikev2'] ['192.168.1.234', "
+                            "'192.168.1.254'] ['192.168.1.1']\n");
+    EXPECT_EQ(main->controls.serverName.stringValue(), "203.0.113.5");
+    EXPECT_EQ(main->controls.service(vpn::keys::kIkev2Service).firstAddress.stringValue(),
+              "10.231.0.10");
+    EXPECT_EQ(main->controls.service(vpn::keys::kIkev2Service).lastAddress.stringValue(),
+              "10.231.0.29");
     EXPECT_EQ(main->controls.usersTableController.count(), 20u);
     EXPECT_NE(installed(ServerConfigurator::kChapSecretsFile).find("User20"), std::string::npos);
     EXPECT_NE(installed(ServerConfigurator::kHostconfigFile).find("VPNSERVER=-YES-"),
@@ -388,8 +395,8 @@ TEST_F(AutoConfig, AMachineDirectlyOnTheInternetGetsThePlainMessageAndNoAccounts
     ASSERT_EQ(sandbox.alerts.successes.size(), 1u);
     EXPECT_EQ(sandbox.alerts.successes[0],
               "\n\n\nAutoconfiguration was successful!\nYou can use the VPN Server.");
-    EXPECT_EQ(pythonView(),
-              "['com.apple.ppp.l2tp'] ['10.0.0.254', '10.0.0.254'] ['192.168.1.1']\n");
+    EXPECT_EQ(pythonView(), "['com.apple.ppp.l2tp', 'org.vpnsuite.ikev2'] ['10.0.0.254', "
+                            "'10.0.0.254'] ['192.168.1.1']\n");
     EXPECT_EQ(main->controls.usersTableController.count(), 0u);
     EXPECT_EQ(main->stringValueID(), "twelve-chars");
 }

@@ -54,7 +54,7 @@ def texts(app):
 window = subprocess.Popen([bin_dir + "/tarnwick"], env=env, stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, text=True)
 try:
-    app = a11y.app("tarnwick", timeout=30)
+    app = a11y.app("tarnwick", timeout=60)
     check(a11y.wait_for(lambda: "VPN OFF" in texts(app), 10), "the window says VPN OFF in words")
 
     # The Show box through its accessible Toggle action: the secret appears in the

@@ -123,7 +123,7 @@ TEST(ServerConfigTest, RefusesWhatTheDaemonCouldNotServe)
          [](PlistValue &s) {
              s.setAt({"Servers", "com.apple.ppp.l2tp", "Interface", "SubType"}, "SSTP");
          },
-         "neither L2TP nor PPTP"},
+         "none of L2TP, PPTP, IKEv2, IPsec"},
         {"zero sessions",
          [](PlistValue &s) {
              s.setAt({"Servers", "com.apple.ppp.l2tp", "Server", "MaximumSessions"}, 0);

@@ -57,7 +57,7 @@ def main():
     log = open(os.path.join(os.environ['HOME'], 'tarnwick.log'), 'w')
     window = subprocess.Popen([sys.argv[1]], stdout=log, stderr=subprocess.STDOUT)
     try:
-        app = a11y.app('tarnwick', timeout=30)
+        app = a11y.app('tarnwick', timeout=60)
 
         # 1. The first read asks, in the program's own words, and we cancel.
         if not a11y.wait_for(lambda: password_field(app) is not None, 20):

@@ -15,12 +15,11 @@ namespace {
 
 const L2tpEngines kL2tp;
 const PptpEngines kPptp;
-[[maybe_unused]] const Ikev2Engines kIkev2;
-[[maybe_unused]] const XauthEngines kXauth;
+const Ikev2Engines kIkev2;
+const XauthEngines kXauth;
 
 // The table: one line per protocol the daemon serves.
-// IKEv2 and IPsec/XAuth join with their protocols in the settings' table.
-constexpr std::array<const ServiceEngines *, 2> kEngines{&kL2tp, &kPptp};
+constexpr std::array<const ServiceEngines *, 4> kEngines{&kL2tp, &kPptp, &kIkev2, &kXauth};
 
 } // namespace
 

@@ -8,8 +8,16 @@ namespace tarnwick {
 
 ServerConfiguratorControls::ServerConfiguratorControls()
 {
-    for (const vpn::VpnProtocol *protocol : vpn::vpnProtocols())
-        services.emplace_back(*protocol);
+    for (const vpn::VpnProtocol *protocol : vpn::vpnProtocols()) {
+        ServiceControls &service = services.emplace_back(*protocol);
+        service.caution.setStringValue(std::string(protocol->caution()));
+        service.caution.setHidden(true);
+        // However the box changed (a person, a read, a command), the caution follows.
+        service.enabled.addListener([&service] {
+            service.caution.setHidden(!service.enabled.isOn() ||
+                                      service.caution.stringValue().empty());
+        });
+    }
 }
 
 ServiceControls &ServerConfiguratorControls::service(std::string_view serviceKey)

@@ -25,6 +25,8 @@ struct ServiceControls
     vpn::CheckBox enabled;
     vpn::TextField firstAddress;
     vpn::TextField lastAddress;
+    /// The protocol's caution, shown while the service is on.
+    vpn::Label caution;
 };
 
 /// The configurator window's controls as the logic sees them: value holders that

@@ -133,6 +133,14 @@ void ServerWindow::bindServiceControls()
         bindCheckBox(service.enabled, enabled);
         bindTextField(service.firstAddress, first);
         bindTextField(service.lastAddress, last);
+        // Below the group's rows, in the group the switch sits in.
+        if (auto *layout = qobject_cast<QGridLayout *>(enabled->parentWidget()->layout())) {
+            auto *caution = new QLabel(enabled->parentWidget());
+            caution->setWordWrap(true);
+            caution->setStyleSheet(QStringLiteral("color: #a04000;"));
+            layout->addWidget(caution, layout->rowCount(), 0, 1, layout->columnCount());
+            bindLabel(service.caution, caution);
+        }
     }
 }
 
@@ -160,7 +168,9 @@ ServerWindow::addServiceGroup(const vpn::VpnProtocol &protocol)
         addAddress(1, tr("First client address:"), tr("First %1 client address").arg(label));
     QLineEdit *last =
         addAddress(2, tr("Last client address:"), tr("Last %1 client address").arg(label));
-    m_ui->leftColumn->insertWidget(m_ui->leftColumn->indexOf(m_ui->pptpGroup) + 1, group);
+    // After the groups before it, in the table's order.
+    m_ui->leftColumn->insertWidget(m_ui->leftColumn->indexOf(m_ui->pptpGroup) + ++m_addedGroups,
+                                   group);
     return {enabled, first, last};
 }
 

@@ -45,6 +45,7 @@ private:
 
     ServerConfigurator &m_main;
     std::unique_ptr<Ui::ServerWindow> m_ui;
+    int m_addedGroups = 0;
 };
 
 } // namespace tarnwick

@@ -16,6 +16,13 @@ std::string_view PptpProtocol::label() const
     return "PPTP";
 }
 
+std::string_view PptpProtocol::caution() const
+{
+    return "PPTP's encryption is broken: whoever records a session can read it. Windows 11, "
+           "macOS since 10.12, iOS since 10 and Android since 12 no longer offer PPTP; use "
+           "IKEv2 or L2TP.";
+}
+
 std::vector<ForwardedPort> PptpProtocol::forwardedPorts() const
 {
     return {{1723, "TCP"}};

@@ -11,6 +11,7 @@ public:
     std::string_view serviceKey() const override;
     std::string_view label() const override;
     std::vector<ForwardedPort> forwardedPorts() const override;
+    std::string_view caution() const override;
     std::string_view commandWord() const override { return "pptp"; }
     std::string_view title() const override { return "PPTP"; }
     bool usesMppe() const override { return true; }

@@ -49,6 +49,8 @@ public:
     /// Its clients prove the server with the shared secret of the keychain, so it
     /// cannot run without one.
     virtual bool usesSharedSecret() const { return false; }
+    /// What the administrator should know while it is on ("" for nothing).
+    virtual std::string_view caution() const { return {}; }
     /// One-step set-up turns it on (the others off).
     virtual bool onAfterAutoconfiguration() const { return false; }
     /// The pool one-step set-up gives it for `clients` clients, when it is not the

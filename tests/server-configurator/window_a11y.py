@@ -87,6 +87,22 @@ try:
           "Tab kept the selected account")
 
     # ON through its accessible action starts the sandbox's daemon.
+    # PPTP's caution shows while PPTP is ticked, by whatever ticked it.
+    caution = "PPTP's encryption is broken"
+
+    def caution_shown():
+        return any(caution in (n.name or "") and n.getState().contains(pyatspi.STATE_SHOWING)
+                   for n in a11y.walk(app))
+    check(not caution_shown(), "no caution while PPTP is off")
+    a11y.act(a11y.find(app, "PPTP enabled"), preferred=("Toggle", "toggle", "Press"))
+    check(a11y.wait_for(caution_shown, 5), "ticking PPTP shows its caution")
+    a11y.act(a11y.find(app, "PPTP enabled"), preferred=("Toggle", "toggle", "Press"))
+    check(a11y.wait_for(lambda: not caution_shown(), 5), "unticking it hides the caution again")
+    # The server name is a field of its own, named for assistive technology.
+    a11y.set_text(a11y.find(app, "Server name"), "vpn.example.org")
+    check(a11y.wait_for(lambda: a11y.text(a11y.find(app, "Server name")) == "vpn.example.org", 5),
+          "the server name takes what assistive technology types")
+
     a11y.act(a11y.find(app, "Start the VPN server"), preferred=("Toggle", "toggle", "Press"))
     check(a11y.wait_for(lambda: "VPN ON" in texts(app), 10), "ON starts the server")
     a11y.act(a11y.find(app, "Stop the VPN server"), preferred=("Toggle", "toggle", "Press"))

@@ -119,6 +119,9 @@ public:
             return "cannot create the runtime folder " + m_paths.runtimeFolder.string();
         m_folderMade = true;
         for (const RenderedFile &file : plan.files) {
+            // Credentials sit in folders of their own beside swanctl's file.
+            if (const fs::path folder = fs::path(file.name).parent_path(); !folder.empty())
+                vpn::createFolders(m_paths.runtimeFolder / folder, 0700);
             if (!vpn::writeFileAtomically((m_paths.runtimeFolder / file.name).string(), file.text,
                                           file.mode))
                 return "cannot write " + (m_paths.runtimeFolder / file.name).string();
@@ -407,22 +410,23 @@ int startDaemon(const VpndPaths &paths, const std::string &program, const std::s
         const ServiceEngines *engines = serviceEnginesFor(service.label);
         return engines && engines->ipsecUse() != IpsecUse::None;
     });
-    const EngineInput input{
+    EngineInput input{
         server, installed->secrets, ipsec ? readSharedSecret(paths.keychain) : std::string(),
-        ipsec ? KernelAbilities{vpn::kernelHasEsp(), vpn::hasTunDevice()} : KernelAbilities{},
-        paths.certificates.string()};
+        ipsec ? KernelAbilities{vpn::kernelHasEsp(), vpn::hasTunDevice()} : KernelAbilities{}};
     // The certificate that names the server name, made or renewed here: the
     // administrator never handles one.
     for (const ServiceConfig &service : server.services) {
         const ServiceEngines *engines = serviceEnginesFor(service.label);
         if (!engines || !engines->usesServerCertificate())
             continue;
-        const auto made =
-            ServerCertificates(paths.certificates).ensure(service.serverName, std::time(nullptr));
+        const ServerCertificates certificates(paths.certificates);
+        const auto made = certificates.ensure(service.serverName, std::time(nullptr));
         if (!made)
             return refuse(made.error());
         if (!made->empty())
             log.value().daemonLine("Certificates: " + made.value());
+        input.serverCertificate = certificates.read(certificates.serverCertificate());
+        input.serverKey = certificates.read(certificates.serverKey());
     }
     auto plan =
         EngineConfigRenderer::plan(input, {paths.runtimeFolder.string(), program, systemRoot});

@@ -124,6 +124,11 @@ std::string subjectAlternativeName(const std::string &serverName)
 
 } // namespace
 
+std::string ServerCertificates::read(const std::filesystem::path &file) const
+{
+    return readText(file);
+}
+
 std::string ServerCertificates::serverNameInCertificate() const
 {
     Certificate certificate = readCertificate(serverCertificate());

@@ -27,6 +27,9 @@ public:
     std::string serverNameInCertificate() const;
     std::time_t serverCertificateEnd() const;
 
+    /// One of its files' text, read without following a link ("" when unreadable).
+    std::string read(const std::filesystem::path &file) const;
+
     std::filesystem::path caCertificate() const { return m_folder / "ca.pem"; }
     std::filesystem::path caKey() const { return m_folder / "ca.key"; }
     std::filesystem::path serverCertificate() const { return m_folder / "server.pem"; }

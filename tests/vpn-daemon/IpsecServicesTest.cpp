@@ -116,20 +116,27 @@ TEST(IpsecServices, Ikev2AndXauthGiveCharonTheirConnectionsPoolsAndAccounts)
     auto chap = ChapSecrets::parse("alice * \"pw a\" *\n");
     ASSERT_TRUE(chap.ok());
     const RenderTarget target{"/run/vpnd", "/usr/sbin/vpnd", ""};
-    const EngineInput input{server, chap.value(), "psk", {}, "/etc/vpnd/ipsec"};
+    const EngineInput input{server, chap.value(), "psk", {}, "CERT", "KEY"};
 
     const Ikev2Engines ikev2;
     const std::string connection = ikev2.swanctlConnections(plan, input, target);
-    for (const char *line : {"version = 2", "auth = pubkey", "certs = /etc/vpnd/ipsec/server.pem",
+    for (const char *line : {"version = 2", "auth = pubkey", "certs = server.pem",
                              "id = vpn.example.org", "auth = eap-mschapv2", "pools = ikev2-pool",
                              "local_ts = 0.0.0.0/0", "updown = /run/vpnd/ipsec-updown"})
         EXPECT_TRUE(holds(connection, line)) << line << "\n" << connection;
     EXPECT_TRUE(holds(ikev2.swanctlPools(plan), "addrs = 10.10.0.10-10.10.0.20"));
     EXPECT_TRUE(holds(ikev2.swanctlPools(plan), "dns = 192.0.2.53"));
     const std::string secrets = ikev2.swanctlSecrets(plan, input);
-    EXPECT_TRUE(holds(secrets, "id = 0x616c696365")) << "alice, in hex";
+    EXPECT_TRUE(holds(secrets, "id = \"alice\"")) << secrets;
     EXPECT_TRUE(holds(secrets, "secret = 0x70772061")) << "\"pw a\", in hex";
-    EXPECT_TRUE(holds(secrets, "file = /etc/vpnd/ipsec/server.key"));
+    // The certificate and key go beside swanctl's file, the key root's alone.
+    const auto credentials = ikev2.credentialFiles(input);
+    ASSERT_EQ(credentials.size(), 2u);
+    EXPECT_EQ(credentials[1].name, "private/server.key");
+    EXPECT_EQ(credentials[1].text, "KEY");
+    EXPECT_EQ(credentials[1].mode, 0600u);
+    const EngineInput noCertificate{server, chap.value(), "psk", {}, "", ""};
+    EXPECT_TRUE(holds(ikev2.refusal(noCertificate), "no server certificate"));
     EXPECT_EQ(ikev2.ipsecUse(), IpsecUse::Tunnel);
 
     const XauthEngines xauth;
@@ -137,13 +144,13 @@ TEST(IpsecServices, Ikev2AndXauthGiveCharonTheirConnectionsPoolsAndAccounts)
     for (const char *line : {"version = 1", "aggressive = no", "auth = xauth", "auth = psk"})
         EXPECT_TRUE(holds(xauthConnection, line)) << line;
     EXPECT_TRUE(holds(xauth.swanctlSecrets(plan, input), "secret = 0x70736b")) << "the key";
-    const EngineInput noKey{server, chap.value(), "", {}, "/etc/vpnd/ipsec"};
+    const EngineInput noKey{server, chap.value(), "", {}, "CERT", "KEY"};
     EXPECT_TRUE(holds(xauth.refusal(noKey), "no IPsec shared secret"));
 
     // The hook maps charon's words to vpnd's link report.
     const auto hook = ikev2.files(plan, target);
     ASSERT_EQ(hook.size(), 1u);
-    EXPECT_TRUE(holds(hook[0].text, "ikev2-eap) label=IKEv2"));
+    EXPECT_TRUE(holds(hook[0].text, "ikev2) label=IKEv2"));
     EXPECT_TRUE(holds(hook[0].text, "up-client) event=--link-up"));
     EXPECT_TRUE(holds(hook[0].text, "exec '/usr/sbin/vpnd' \"$event\" \"$label\""));
 }

@@ -132,7 +132,10 @@ Checked<EnginePlan> EngineConfigRenderer::plan(const EngineInput &input, const R
             ipsecServices.emplace_back(engines, &*plan);
             ipsecEngines.push_back(engines);
         }
-        for (RenderedFile &file : engines->files(*plan, target)) {
+        auto files = engines->files(*plan, target);
+        for (RenderedFile &file : engines->credentialFiles(input))
+            files.push_back(std::move(file));
+        for (RenderedFile &file : files) {
             // Services of one kind share some files (the IPsec clients' hook).
             if (std::ranges::find(ownFiles, file.name, &RenderedFile::name) == ownFiles.end())
                 ownFiles.push_back(std::move(file));

@@ -140,10 +140,11 @@ std::string ClientNamespace::startCharon(const std::string &presharedKey, const 
     const fs::path dir = m_dir.path();
     testsupport::writeFile(
         dir / "strongswan.conf",
-        filled(R"(charon {
+        filled(
+            R"(charon {
   # A client of its own plugins, whatever else the machine has installed.
   load_modular = no
-  load = kernel-netlink socket-default vici random nonce openssl kdf aes sha1 sha2 hmac pem pkcs1 x509 pubkey
+  load = @PLUGINS@
   plugins {
     vici {
       socket = @URI@
@@ -158,7 +159,10 @@ std::string ClientNamespace::startCharon(const std::string &presharedKey, const 
   }
 }
 )",
-               {{"@URI@", charonUri()}, {"@LOG@", (dir / "charon.log").string()}}));
+            {{"@URI@", charonUri()},
+             {"@LOG@", (dir / "charon.log").string()},
+             {"@PLUGINS@", "kernel-netlink socket-default vici random nonce openssl kdf aes sha1 "
+                           "sha2 hmac pem pkcs1 x509 pubkey"}}));
     testsupport::writeFile(dir / "swanctl.conf",
                            filled(R"(connections {
   server {
@@ -193,6 +197,12 @@ secrets {
                                    {"@IKE@", offer.ikeProposals},
                                    {"@ESP@", offer.espProposals},
                                    {"@PSK@", hex(presharedKey)}}));
+    return startWrittenCharon();
+}
+
+std::string ClientNamespace::startWrittenCharon()
+{
+    const fs::path dir = m_dir.path();
     // Each start's log on its own.
     std::error_code error;
     fs::remove(dir / "charon.log", error);
@@ -219,8 +229,86 @@ secrets {
 
 simtest::RunResult ClientNamespace::initiateIpsec(int timeoutSeconds)
 {
+    return initiateChild("l2tp", timeoutSeconds);
+}
+
+std::string ClientNamespace::startIkev2Client(const std::string &caCertificate,
+                                              const std::string &account,
+                                              const std::string &password,
+                                              const std::string &remoteNetwork)
+{
+    const fs::path dir = m_dir.path();
+    fs::create_directories(dir / "x509ca");
+    testsupport::writeFile(dir / "x509ca" / "server-ca.pem", caCertificate);
+    // ESP in user space, as on a kernel without it; the same as on a phone.
+    testsupport::writeFile(
+        dir / "strongswan.conf",
+        filled(R"(charon {
+  load_modular = no
+  load = kernel-libipsec kernel-netlink socket-default vici random nonce openssl kdf aes sha1 sha2 hmac gcm pem pkcs1 x509 pubkey revocation constraints eap-identity eap-mschapv2
+  plugins {
+    vici {
+      socket = @URI@
+    }
+  }
+  filelog {
+    client {
+      path = @LOG@
+      default = 1
+      flush_line = yes
+    }
+  }
+}
+)",
+               {{"@URI@", charonUri()}, {"@LOG@", (dir / "charon.log").string()}}));
+    testsupport::writeFile(dir / "swanctl.conf",
+                           filled(R"(connections {
+  ikev2 {
+    version = 2
+    remote_addrs = @SERVER@
+    vips = 0.0.0.0
+    local {
+      auth = eap-mschapv2
+      eap_id = @ACCOUNT@
+    }
+    remote {
+      auth = pubkey
+      id = @SERVER@
+      cacerts = @CA@
+    }
+    children {
+      tunnel {
+        remote_ts = @LAN@
+      }
+    }
+  }
+}
+secrets {
+  eap-account {
+    id = @ACCOUNT@
+    secret = @PASSWORD@
+  }
+}
+)",
+                                  {{"@SERVER@", kServerAddress},
+                                   {"@ACCOUNT@", account},
+                                   {"@PASSWORD@", hex(password)},
+                                   {"@CA@", (dir / "x509ca" / "server-ca.pem").string()},
+                                   {"@LAN@", remoteNetwork}}));
+    return startWrittenCharon();
+}
+
+simtest::RunResult ClientNamespace::run(const std::vector<std::string> &command, int timeoutSeconds)
+{
+    std::vector<std::string> inNamespace{kIp, "netns", "exec", m_name};
+    inNamespace.insert(inNamespace.end(), command.begin(), command.end());
+    return runProgram(inNamespace, {}, std::chrono::seconds(timeoutSeconds));
+}
+
+simtest::RunResult ClientNamespace::initiateChild(const std::string &child, int timeoutSeconds)
+{
     return runProgram({kIp, "netns", "exec", m_name, vpn::engines::kSwanctl, "--initiate",
-                       "--child", "l2tp", "--timeout", std::to_string(timeoutSeconds), "--uri",
+                       "--child", child, "--timeout", std::to_string(timeoutSeconds), "--uri",
                        charonUri()},
                       {}, std::chrono::seconds(timeoutSeconds + 10));
 }

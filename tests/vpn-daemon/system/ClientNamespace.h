@@ -41,6 +41,17 @@ public:
     std::string startCharon(const std::string &presharedKey, const IpsecOffer &offer = {});
     /// Brings the IPsec connection up, waiting at most that long.
     simtest::RunResult initiateIpsec(int timeoutSeconds);
+    /// An IKEv2 client as a phone is one: ESP in user space, a virtual address from
+    /// the server, the account by EAP-MSCHAPv2, the server checked against the
+    /// authority's certificate alone, a tunnel to `remoteNetwork`. "" or why not.
+    std::string startIkev2Client(const std::string &caCertificate, const std::string &account,
+                                 const std::string &password, const std::string &remoteNetwork);
+    /// Brings up that child of the loaded connection.
+    simtest::RunResult initiateChild(const std::string &child, int timeoutSeconds);
+    /// The client's own folder (root's alone), for files its commands read.
+    const std::filesystem::path &directory() const { return m_dir.path(); }
+    /// A command in the client's namespace.
+    simtest::RunResult run(const std::vector<std::string> &command, int timeoutSeconds = 30);
     /// swanctl's list of the client's SAs, and the client charon's log.
     std::string ipsecSas();
     std::string charonLog() const;
@@ -62,6 +73,7 @@ private:
     pid_t spawn(std::vector<std::string> command, const std::filesystem::path &output,
                 const std::string &environment);
     std::string charonUri() const;
+    std::string startWrittenCharon();
 
     testsupport::TempDir m_dir;
     std::string m_name;

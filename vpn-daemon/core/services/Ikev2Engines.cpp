@@ -23,9 +23,7 @@ std::string Ikev2Engines::swanctlConnections(const ServicePlan &plan, const Engi
            "\n"
            "    local {\n"
            "      auth = pubkey\n"
-           "      certs = " +
-           input.certificateFolder +
-           "/server.pem\n"
+           "      certs = server.pem\n"
            "      id = " +
            plan.service->serverName +
            "\n"
@@ -39,14 +37,21 @@ std::string Ikev2Engines::swanctlConnections(const ServicePlan &plan, const Engi
 
 std::string Ikev2Engines::swanctlSecrets(const ServicePlan &, const EngineInput &input) const
 {
-    return accountSecrets(input, "eap") +
-           "  private-ikev2 {\n    file = " + input.certificateFolder + "/server.key\n  }\n";
+    return accountSecrets(input, "eap");
+}
+
+std::vector<RenderedFile> Ikev2Engines::credentialFiles(const EngineInput &input) const
+{
+    return {{"x509/server.pem", input.serverCertificate, 0644},
+            {"private/server.key", input.serverKey, 0600}};
 }
 
 std::string Ikev2Engines::refusal(const EngineInput &input) const
 {
     if (input.secrets.entries().empty())
         return "the IKEv2 service has no account to sign in with";
+    if (input.serverCertificate.empty() || input.serverKey.empty())
+        return "the IKEv2 service has no server certificate and key";
     return {};
 }
 

@@ -11,6 +11,7 @@ class Ikev2Engines final : public IpsecAccessEngines
 public:
     std::string_view label() const override { return "IKEv2"; }
     bool usesServerCertificate() const override { return true; }
+    std::vector<RenderedFile> credentialFiles(const EngineInput &input) const override;
     std::vector<std::string> charonPlugins() const override;
     std::string swanctlConnections(const ServicePlan &plan, const EngineInput &input,
                                    const RenderTarget &target) const override;

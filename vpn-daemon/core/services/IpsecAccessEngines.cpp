@@ -49,10 +49,10 @@ std::string IpsecAccessEngines::accountSecrets(const EngineInput &input, const s
     std::string text;
     int number = 0;
     for (const ChapSecret &account : input.secrets.entries()) {
-        // The name and password go in hex: no character of theirs ends a value.
-        text += "  " + kind + "-" + std::to_string(++number) +
-                " {\n    id = " + ipsecHex(account.client) +
-                "\n    secret = " + ipsecHex(account.secret) + "\n  }\n";
+        // The password goes in hex: no character of it can end the value. The name is
+        // an identity, quoted: the account rules leave no quote or backslash in it.
+        text += "  " + kind + "-" + std::to_string(++number) + " {\n    id = \"" + account.client +
+                "\"\n    secret = " + ipsecHex(account.secret) + "\n  }\n";
     }
     return text;
 }
@@ -62,11 +62,12 @@ std::string ipsecClientHook(const RenderTarget &target)
     std::string text =
         "#!/bin/sh\n"
         "# Tells vpnd of a client of the IPsec services coming or going; charon's\n"
-        "# updown runs it with the client's virtual address in PLUTO_PEER_SOURCEIP\n"
-        "# and its account in PLUTO_XAUTH_ID (XAuth) or PLUTO_PEER_ID (EAP).\n"
+        "# updown runs it with the child SA's name in PLUTO_CONNECTION, the client's\n"
+        "# virtual address in PLUTO_PEER_SOURCEIP and its account in PLUTO_XAUTH_ID\n"
+        "# (the XAuth or EAP identity), else PLUTO_PEER_ID.\n"
         "case \"$PLUTO_CONNECTION\" in\n"
-        "ikev2-eap) label=IKEv2 ;;\n"
-        "xauth-psk) label=IPsec ;;\n"
+        "ikev2) label=IKEv2 ;;\n"
+        "xauth) label=IPsec ;;\n"
         "*) exit 0 ;;\n"
         "esac\n"
         "case \"$PLUTO_VERB\" in\n"

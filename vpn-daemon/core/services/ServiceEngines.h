@@ -47,9 +47,10 @@ struct EngineInput
     const ChapSecrets &secrets;
     std::string presharedKey;
     KernelAbilities kernel{};
-    /// The folder of the server certificate and its key (ServerCertificates), for the
-    /// services that prove the server with a certificate.
-    std::string certificateFolder = "/etc/vpnd/ipsec";
+    /// The server certificate and its key (PEM), for the services that prove the
+    /// server with one; read from ServerCertificates' folder.
+    std::string serverCertificate;
+    std::string serverKey;
 };
 
 /// A port an engine listens on, and the distribution's service that would hold it
@@ -114,6 +115,9 @@ public:
     virtual std::string swanctlPools(const ServicePlan &) const { return {}; }
     /// Whether it proves the server with the certificate of the server name.
     virtual bool usesServerCertificate() const { return false; }
+    /// What swanctl loads from beside its file for it: certificates in "x509/",
+    /// keys in "private/".
+    virtual std::vector<RenderedFile> credentialFiles(const EngineInput &) const { return {}; }
     /// Refuses, with the reason, what it cannot serve (a missing key, ...).
     virtual std::string refusal(const EngineInput &) const { return {}; }
 

@@ -24,13 +24,13 @@ ClientConfigurator::selectedConnection(std::string &problem,
         problem = kTypeServerAddress;
         return std::nullopt;
     }
-    return vpn::ConnectionSettings::of(configuration, {record->user(), record->password()},
-                                       problem, kind);
+    return vpn::ConnectionSettings::of(configuration, {record->user(), record->password()}, problem,
+                                       kind);
 }
 
-std::optional<std::string> ClientConfigurator::profileText(vpn::ProfileFormat format,
-                                                           std::string &problem,
-                                                           std::optional<vpn::ConnectionKind> kind) const
+std::optional<std::string>
+ClientConfigurator::profileText(vpn::ProfileFormat format, std::string &problem,
+                                std::optional<vpn::ConnectionKind> kind) const
 {
     const auto settings = selectedConnection(problem, kind);
     return settings ? vpn::profileText(format, *settings, problem) : std::nullopt;

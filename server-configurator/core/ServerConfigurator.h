@@ -206,9 +206,9 @@ public:
     std::optional<vpn::ConnectionSettings>
     clientConnectionForSelectedUser(std::optional<vpn::ConnectionKind> kind, std::string &problem);
     /// That connection's profile in `format`.
-    std::optional<std::string> clientProfileForSelectedUser(vpn::ProfileFormat format,
-                                                            std::string &problem,
-                                                            std::optional<vpn::ConnectionKind> kind = {});
+    std::optional<std::string>
+    clientProfileForSelectedUser(vpn::ProfileFormat format, std::string &problem,
+                                 std::optional<vpn::ConnectionKind> kind = {});
     /// The path a save dialog's choice is written to: every ".txt" taken out of the
     /// file name, then ".txt" put at its end.
     static std::string configFilePath(const std::string &chosen);

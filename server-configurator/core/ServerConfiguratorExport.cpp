@@ -147,8 +147,8 @@ ServerConfigurator::clientConnectionForSelectedUser(std::optional<vpn::Connectio
         if (!configuration || configuration->accounts.empty())
             problem = "The server's settings or accounts could not be read.";
         else
-            connection = vpn::ConnectionSettings::of(*configuration,
-                                                     configuration->accounts.front(), problem, kind);
+            connection = vpn::ConnectionSettings::of(
+                *configuration, configuration->accounts.front(), problem, kind);
     }
     return connection;
 }

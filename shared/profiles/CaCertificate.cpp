@@ -15,7 +15,7 @@ namespace CaCertificate {
 std::optional<std::string> der(const std::string &pem)
 {
     std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(pem.data(), int(pem.size())),
-                                                  &BIO_free);
+                                                 &BIO_free);
     if (!in)
         return std::nullopt;
     std::unique_ptr<X509, decltype(&X509_free)> certificate(

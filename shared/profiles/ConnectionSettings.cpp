@@ -59,9 +59,9 @@ ConnectionSettings::of(const ClientConfiguration &configuration,
     if (settings.kind == ConnectionKind::Ikev2 && configuration.caCertificate.empty()) {
         problem = "The configuration carries no CA certificate for IKEv2: export it again from "
                   "Tarnwick once the server has made its certificate";
-        problem += kinds.size() > 1 ? ", or choose another service (it offers " + labels(kinds) +
-                                          ")."
-                                    : ".";
+        problem += kinds.size() > 1
+                       ? ", or choose another service (it offers " + labels(kinds) + ")."
+                       : ".";
         return std::nullopt;
     }
     settings.server = configuration.ipPublicAddress;

@@ -46,7 +46,10 @@ struct ConnectionSettings
     /// The kinds the configuration's server runs, best first.
     static std::vector<ConnectionKind> offered(const ClientConfiguration &configuration);
 
-    bool usesIpsecSecret() const { return kind == ConnectionKind::L2tp || kind == ConnectionKind::Xauth; }
+    bool usesIpsecSecret() const
+    {
+        return kind == ConnectionKind::L2tp || kind == ConnectionKind::Xauth;
+    }
 
     /// The name the client's network list shows: "VPN <server> (<user>)".
     std::string connectionName() const;

@@ -90,7 +90,8 @@ std::optional<PlistValue> profile(const ConnectionSettings &settings, std::strin
         return std::nullopt;
     }
     std::optional<std::string> ca;
-    if (settings.kind == ConnectionKind::Ikev2 && !(ca = CaCertificate::der(settings.caCertificate))) {
+    if (settings.kind == ConnectionKind::Ikev2 &&
+        !(ca = CaCertificate::der(settings.caCertificate))) {
         problem = CaCertificate::kUnreadable;
         return std::nullopt;
     }

@@ -133,13 +133,14 @@ std::optional<std::string> text(const ConnectionSettings &settings, std::string 
     }
     // Windows checks the server's certificate against the name it dials: the name
     // the certificate carries.
-    lines.insert(lines.end(), {
-                                  "",
-                                  "$name = " + quoted(settings.connectionName()),
-                                  "$server = " + quoted(ikev2 ? settings.serverName : settings.server),
-                                  "$user = " + quoted(settings.user),
-                                  "$password = " + quoted(settings.password),
-                              });
+    lines.insert(lines.end(),
+                 {
+                     "",
+                     "$name = " + quoted(settings.connectionName()),
+                     "$server = " + quoted(ikev2 ? settings.serverName : settings.server),
+                     "$user = " + quoted(settings.user),
+                     "$password = " + quoted(settings.password),
+                 });
     if (l2tp)
         lines.push_back("$sharedSecret = " + quoted(settings.sharedSecret));
     if (ikev2) {

@@ -105,8 +105,8 @@ std::string caFilePath(const std::string &profilePath)
     return (path.parent_path() / (path.stem().string() + "-ca.pem")).string();
 }
 
-bool writeProfile(ProfileFormat format, const ConnectionSettings &settings,
-                  const std::string &path, std::string &problem)
+bool writeProfile(ProfileFormat format, const ConnectionSettings &settings, const std::string &path,
+                  std::string &problem)
 {
     const bool needsCa = profileNeedsCaFile(format, settings);
     const std::string caPath = needsCa ? caFilePath(path) : std::string();

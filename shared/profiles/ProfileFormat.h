@@ -60,7 +60,7 @@ bool writeProfileFile(const std::string &path, const std::string &text);
 /// Makes the profile and writes it to `path` (0600), with the CA file it names
 /// beside it (caFilePath, 0644: a certificate is public); false, with `problem`
 /// set, when the profile cannot be made or a file cannot be written.
-bool writeProfile(ProfileFormat format, const ConnectionSettings &settings,
-                  const std::string &path, std::string &problem);
+bool writeProfile(ProfileFormat format, const ConnectionSettings &settings, const std::string &path,
+                  std::string &problem);
 
 } // namespace vpn

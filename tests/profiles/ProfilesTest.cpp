@@ -260,8 +260,8 @@ TEST_F(Profiles, PptpOnlyServersGetAPptpScriptAndSettingsText)
         << text.json;
 
     // Today's Apple clients, NetworkManager and the strongSwan app have no PPTP.
-    for (const auto format : {vpn::ProfileFormat::MobileConfig,
-                              vpn::ProfileFormat::NetworkManager, vpn::ProfileFormat::Sswan}) {
+    for (const auto format : {vpn::ProfileFormat::MobileConfig, vpn::ProfileFormat::NetworkManager,
+                              vpn::ProfileFormat::Sswan}) {
         std::string problem;
         EXPECT_FALSE(vpn::profileText(format, s, problem));
         EXPECT_NE(problem.find("PPTP"), std::string::npos) << problem;
@@ -440,8 +440,7 @@ TEST_F(Profiles, XauthGoesToAppleAsCiscoIpsecAndIsRefusedWhereNoClientHasIt)
 
     const auto text = written(vpn::ProfileFormat::ManualSettings, s);
     ASSERT_TRUE(text.ok) << text.json;
-    EXPECT_NE(text.json.find(R"(["IPSec pre-shared key", "the shared secret"])"),
-              std::string::npos)
+    EXPECT_NE(text.json.find(R"(["IPSec pre-shared key", "the shared secret"])"), std::string::npos)
         << text.json;
 
     const std::pair<vpn::ProfileFormat, const char *> refused[]{
@@ -464,8 +463,8 @@ TEST_F(Profiles, L2tpScriptSetsWhatWindowsNeedsForAServerBehindNat)
          {"\"HKLM:\\\\SYSTEM\\\\CurrentControlSet\\\\Services\\\\PolicyAgent\"",
           "\"AssumeUDPEncapsulationContextOnSendRule\""})
         EXPECT_NE(script.json.find(literal), std::string::npos) << literal << "\n" << script.json;
-    for (const char *code : {"-PropertyType DWord -Value 2 -Force", "if ($current -ne 2) {",
-                             "Write-Host '<"})
+    for (const char *code :
+         {"-PropertyType DWord -Value 2 -Force", "if ($current -ne 2) {", "Write-Host '<"})
         EXPECT_NE(script.json.find(code), std::string::npos) << code << "\n" << script.json;
     EXPECT_NE(script.json.find("Restart this computer before you connect"), std::string::npos);
 }
@@ -553,6 +552,48 @@ TEST(ConnectionKind, WordsReadBackAndUnknownOnesAreRefused)
         EXPECT_EQ(vpn::connectionKindNamed(info.word), info.kind) << info.word;
     for (const char *word : {"", "IKEv2", "ipsec", "l2tp "})
         EXPECT_FALSE(vpn::connectionKindNamed(word)) << word;
+}
+
+TEST(ClientConfiguration, ReadsTheCaTheServerNameAndTheOfferOfTheIpsecServices)
+{
+    using vpn::PlistValue;
+    const auto service = [](const char *name, std::vector<std::string> dns) {
+        return PlistValue::Dictionary{
+            {"IPSec", PlistValue::Dictionary{{"LocalIdentifier", name}}},
+            {"DNS", PlistValue::Dictionary{
+                        {"OfferedServerAddresses", PlistValue::Array(dns.begin(), dns.end())}}}};
+    };
+    PlistValue root = PlistValue::Dictionary{
+        {"ipPublicAddress", "203.0.113.7"},
+        {"caCertificate", kCaPem},
+        {"settingDic",
+         PlistValue::Dictionary{
+             {"ActiveServers", PlistValue::Array{"org.vpnsuite.xauth", "org.vpnsuite.ikev2"}},
+             {"Servers",
+              PlistValue::Dictionary{
+                  {"org.vpnsuite.xauth", service("xauth.example.org", {"10.9.0.1"})},
+                  {"org.vpnsuite.ikev2", service("vpn.example.org", {"10.8.0.1"})},
+              }}}},
+        {"usersArray", PlistValue::Array{PlistValue::Dictionary{{"User", "anna"}}}},
+    };
+    auto c = vpn::ClientConfiguration::fromRoot(root);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->caCertificate, kCaPem);
+    EXPECT_EQ(c->serverName, "vpn.example.org") << "IKEv2's name before XAuth's";
+    EXPECT_EQ(c->dnsServers, std::vector<std::string>{"10.8.0.1"})
+        << "IKEv2's offer before XAuth's";
+
+    // An older configuration has neither: the address stands for the name.
+    root.asDictionary()->erase("caCertificate");
+    root.setAt({"settingDic", "Servers"}, PlistValue::Dictionary{});
+    c = vpn::ClientConfiguration::fromRoot(root);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->caCertificate, "");
+    EXPECT_EQ(c->serverName, "");
+
+    // A CA of the wrong kind makes the configuration unreadable, as any entry does.
+    root.asDictionary()->insert_or_assign("caCertificate", PlistValue(42));
+    EXPECT_FALSE(vpn::ClientConfiguration::fromRoot(root));
 }
 
 } // namespace

@@ -6,14 +6,14 @@
 #include "KeychainStatus.h"
 #include "PropertyList.h"
 #include "ServerCertificates.h"
-#include "ServerFiles.h"
 #include "ServerSettings.h"
 #include "VpnProtocol.h"
+#include "ServerFiles.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -225,12 +225,12 @@ int PrivilegedOperations::installServerFiles(const HelperFields &input, HelperFi
             return service.active && service.protocol->usesServerCertificate();
         });
         if (certificate) {
-            const auto made =
-                vpn::vpnd::ServerCertificates(m_settings.paths.map(vpn::kCertificateFolder))
-                    .ensure(model.serverName, std::time(nullptr));
+            const auto made = vpn::vpnd::ServerCertificates(
+                                  m_settings.paths.map(vpn::kCertificateFolder))
+                                  .ensure(model.serverName, std::time(nullptr));
             if (!made)
-                return fail(output,
-                            "The server's certificate could not be made: " + made.error() + ".");
+                return fail(output, "The server's certificate could not be made: " + made.error() +
+                                        ".");
         }
     }
     return kDone;

@@ -36,6 +36,7 @@ struct Options
     std::optional<std::string> output;
     std::optional<std::string> format;
     std::optional<std::string> server;
+    std::optional<std::string> service;
 };
 
 bool isCommand(const std::string &word)
@@ -78,6 +79,9 @@ std::optional<Options> parse(const std::vector<std::string> &arguments, std::str
         } else if (argument == "--format" && options.command == "profile") {
             if (!value(options.format))
                 return std::nullopt;
+        } else if (argument == "--service" && options.command == "profile") {
+            if (!value(options.service))
+                return std::nullopt;
         } else if ((argument == "-o" || argument == "--output") && writes) {
             if (!value(options.output))
                 return std::nullopt;
@@ -100,6 +104,9 @@ std::optional<Options> parse(const std::vector<std::string> &arguments, std::str
     else if (options.format && !vpn::profileFormatNamed(*options.format))
         problem = "Unknown profile format \"" + *options.format + "\": choose one of " +
                   vpn::profileFormatNames() + ".";
+    else if (options.service && !vpn::connectionKindNamed(*options.service))
+        problem = "Unknown service \"" + *options.service + "\": choose one of " +
+                  vpn::connectionKindWords() + ".";
     if (!problem.empty())
         return std::nullopt;
     return options;
@@ -205,25 +212,32 @@ int writeProfile(ClientConfigurator &main, const Options &options, std::ostream 
     if (!selectNamedAccount(main, *options.user, err))
         return kFailure;
     const auto format = *vpn::profileFormatNamed(*options.format);
+    const auto kind = options.service ? vpn::connectionKindNamed(*options.service) : std::nullopt;
     std::string problem;
-    const auto settings = main.selectedConnection(problem);
-    const auto text = settings ? vpn::profileText(format, *settings, problem) : std::nullopt;
-    if (!text) {
+    const auto settings = main.selectedConnection(problem, kind);
+    const bool toStdout = options.output && *options.output == "-";
+    std::optional<std::string> text;
+    if (settings && toStdout)
+        text = vpn::profileText(format, *settings, problem);
+    if (!settings || (toStdout && !text)) {
         err << "No connection profile was made. " << vpn::safeLinesForTerminal(problem) << '\n';
         return kFailure;
     }
-    err << vpn::kProfileTravelNote << '\n';
-    if (options.output && *options.output == "-") {
+    if (toStdout) {
+        err << vpn::kProfileTravelNote << '\n';
         out << *text;
         return out ? kSuccess : kFailure;
     }
     const std::string path =
         options.output ? *options.output : vpn::profileFileName(format, *settings);
-    if (!vpn::writeProfileFile(path, *text)) {
-        err << "The connection profile could not be written.\n" << path << '\n';
+    if (!vpn::writeProfile(format, *settings, path, problem)) {
+        err << "No connection profile was made. " << vpn::safeLinesForTerminal(problem) << '\n';
         return kFailure;
     }
+    err << vpn::kProfileTravelNote << '\n';
     out << path << '\n';
+    if (vpn::profileNeedsCaFile(format, *settings))
+        out << vpn::caFilePath(path) << '\n';
     return kSuccess;
 }
 
@@ -263,15 +277,19 @@ std::string usage()
            "  pellory document FILE|- --user NAME [-o PATH|-] [--server ADDRESS] [--id-stdin]\n"
            "      Write the VPN connection document for the account NAME, to PATH (- for\n"
            "      standard output) or to the window's place, whose path is printed.\n"
-           "  pellory profile FILE|- --format F --user NAME [-o PATH|-] [--server ADDRESS]\n"
-           "                  [--id-stdin]\n"
+           "  pellory profile FILE|- --format F --user NAME [--service S] [-o PATH|-]\n"
+           "                  [--server ADDRESS] [--id-stdin]\n"
            "      Write the connection profile of the account NAME for today's clients, to\n"
            "      PATH (- for standard output) or to a file named after the account and\n"
            "      the server in the current folder. F is one of:\n"
            "        mobileconfig  configuration profile for Apple devices\n"
-           "        nmconnection  NetworkManager keyfile for Linux\n"
+           "        nmconnection  NetworkManager keyfile for Linux (for IKEv2 its CA file\n"
+           "                      is written beside it, PATH without extension + -ca.pem)\n"
            "        ps1           PowerShell script for Windows\n"
            "        text          the values to type, for Android and other clients\n"
+           "        sswan         profile for the strongSwan app for Android (IKEv2)\n"
+           "      S is ikev2, l2tp, xauth or pptp; without it, the best the server runs\n"
+           "      (IKEv2, then L2TP, XAuth, PPTP).\n"
            "      The profile holds the password and the shared secret: it is written for\n"
            "      its owner only (mode 0600) and must travel like a password.\n"
            "  pellory connect FILE|- --user NAME [--server ADDRESS] [--id-stdin]\n"

@@ -131,13 +131,19 @@ public:
     /// Writes the selected account's profile in `format` where the save panel says,
     /// or, for NetworkManager's format where NetworkManager runs, adds the connection.
     void createProfile(vpn::ProfileFormat format, Sender sender = nullptr);
-    /// The selected account's connection from the last import; nothing, with
-    /// `problem` set, before an import or without a selected account.
-    std::optional<vpn::ConnectionSettings> selectedConnection(std::string &problem) const;
+    /// The selected account's connection from the last import, of `kind` or the best
+    /// the server runs; nothing, with `problem` set, before an import, without a
+    /// selected account, or when the server does not run that kind.
+    std::optional<vpn::ConnectionSettings>
+    selectedConnection(std::string &problem, std::optional<vpn::ConnectionKind> kind = {}) const;
     /// The selected account's profile in `format`.
-    std::optional<std::string> profileText(vpn::ProfileFormat format, std::string &problem) const;
+    std::optional<std::string> profileText(vpn::ProfileFormat format, std::string &problem,
+                                           std::optional<vpn::ConnectionKind> kind = {}) const;
     /// Adds the selected account's connection to NetworkManager.
-    bool addToNetworkManager(std::string &problem);
+    bool addToNetworkManager(std::string &problem, std::optional<vpn::ConnectionKind> kind = {});
+    /// The kind the window's profiles are made for: one the server runs, or nothing
+    /// for the best of them.
+    std::optional<vpn::ConnectionKind> profileKind;
 
     const ClientServices &services() const { return m_services; }
 

@@ -3,10 +3,13 @@
 // password and the shared secret in them, or added to NetworkManager directly.
 #include "ClientConfigurator.h"
 
+#include "AtomicFile.h"
+
 namespace pellory {
 
 std::optional<vpn::ConnectionSettings>
-ClientConfigurator::selectedConnection(std::string &problem) const
+ClientConfigurator::selectedConnection(std::string &problem,
+                                       std::optional<vpn::ConnectionKind> kind) const
 {
     const auto record = controls.usersTableController.selectedObject();
     if (!m_imported || !record) {
@@ -21,20 +24,22 @@ ClientConfigurator::selectedConnection(std::string &problem) const
         problem = kTypeServerAddress;
         return std::nullopt;
     }
-    return vpn::ConnectionSettings::of(configuration, {record->user(), record->password()},
-                                       problem);
+    return vpn::ConnectionSettings::of(configuration, {record->user(), record->password()}, problem,
+                                       kind);
 }
 
-std::optional<std::string> ClientConfigurator::profileText(vpn::ProfileFormat format,
-                                                           std::string &problem) const
+std::optional<std::string>
+ClientConfigurator::profileText(vpn::ProfileFormat format, std::string &problem,
+                                std::optional<vpn::ConnectionKind> kind) const
 {
-    const auto settings = selectedConnection(problem);
+    const auto settings = selectedConnection(problem, kind);
     return settings ? vpn::profileText(format, *settings, problem) : std::nullopt;
 }
 
-bool ClientConfigurator::addToNetworkManager(std::string &problem)
+bool ClientConfigurator::addToNetworkManager(std::string &problem,
+                                             std::optional<vpn::ConnectionKind> kind)
 {
-    const auto settings = selectedConnection(problem);
+    const auto settings = selectedConnection(problem, kind);
     if (!settings)
         return false;
     if (!m_services.networkManager) {
@@ -44,7 +49,20 @@ bool ClientConfigurator::addToNetworkManager(std::string &problem)
     problem = m_services.networkManager->missingPieces();
     if (!problem.empty())
         return false;
-    const auto keyfile = vpn::profileText(vpn::ProfileFormat::NetworkManager, *settings, problem);
+    // The CA the keyfile names stays in this user's own support folder, which no
+    // other account can change.
+    std::string caPath;
+    if (vpn::profileNeedsCaFile(vpn::ProfileFormat::NetworkManager, *settings)) {
+        const std::string name =
+            vpn::profileFileName(vpn::ProfileFormat::NetworkManager, *settings);
+        caPath = currentPathFileAppSupportDirectory(name.substr(0, name.rfind('.')) + "-ca.pem");
+        if (caPath.empty() || !vpn::writeFileAtomically(caPath, settings->caCertificate, 0644)) {
+            problem = "The CA certificate could not be kept in Pellory's folder.";
+            return false;
+        }
+    }
+    const auto keyfile =
+        vpn::profileText(vpn::ProfileFormat::NetworkManager, *settings, problem, caPath);
     return keyfile && m_services.networkManager->addConnection(
                           vpn::profileFileName(vpn::ProfileFormat::NetworkManager, *settings),
                           *keyfile, problem);
@@ -53,8 +71,10 @@ bool ClientConfigurator::addToNetworkManager(std::string &problem)
 void ClientConfigurator::createProfile(vpn::ProfileFormat format, Sender)
 {
     std::string problem;
-    const auto settings = selectedConnection(problem);
-    const auto text = settings ? vpn::profileText(format, *settings, problem) : std::nullopt;
+    const auto settings = selectedConnection(problem, profileKind);
+    // Made once before the save panel, so that a profile that cannot be made asks
+    // for no place; any absolute path stands in for the CA file's until then.
+    const auto text = settings ? vpn::profileText(format, *settings, problem, "/") : std::nullopt;
     if (!text) {
         alertError("No connection profile was made.", problem);
         return;
@@ -66,7 +86,7 @@ void ClientConfigurator::createProfile(vpn::ProfileFormat format, Sender)
         missing = m_services.networkManager ? m_services.networkManager->missingPieces()
                                             : std::string("NetworkManager is not available.");
         if (missing.empty()) {
-            if (addToNetworkManager(problem))
+            if (addToNetworkManager(problem, profileKind))
                 alertSuccess(kConnectionAdded);
             else
                 alertError("The VPN connection was not added to NetworkManager.", problem);
@@ -78,11 +98,14 @@ void ClientConfigurator::createProfile(vpn::ProfileFormat format, Sender)
     const auto path = m_services.panels->runSavePanel(vpn::profileFileName(format, *settings));
     if (!path)
         return;
-    if (!vpn::writeProfileFile(*path, *text)) {
-        alertError("The connection profile could not be written.", *path);
+    if (!vpn::writeProfile(format, *settings, *path, problem)) {
+        alertError("The connection profile could not be written.", problem);
         return;
     }
-    alertSuccess(kProfileWritten, std::string(vpn::kProfileTravelNote) + "\n" + *path +
+    const std::string caNote = vpn::profileNeedsCaFile(format, *settings)
+                                   ? "\nThe CA certificate it names: " + vpn::caFilePath(*path)
+                                   : std::string();
+    alertSuccess(kProfileWritten, std::string(vpn::kProfileTravelNote) + "\n" + *path + caNote +
                                       (missing.empty() ? "" : "\n" + missing));
 }
 

@@ -5,6 +5,7 @@
 #include "ui_ClientWindow.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 
 namespace pellory {
@@ -95,7 +96,18 @@ void ClientWindow::connectActions()
         {ui.btProfileNetworkManager, vpn::ProfileFormat::NetworkManager},
         {ui.btProfilePowerShell, vpn::ProfileFormat::PowerShell},
         {ui.btProfileText, vpn::ProfileFormat::ManualSettings},
+        {ui.btProfileSswan, vpn::ProfileFormat::Sswan},
     };
+    // The profiles' service: the best the server runs unless one is chosen; one it
+    // does not run is refused with those it does.
+    ui.profileService->addItem(tr("Best the server offers"));
+    for (const auto &kind : vpn::connectionKinds())
+        ui.profileService->addItem(QString::fromUtf8(kind.label));
+    connect(ui.profileService, &QComboBox::currentIndexChanged, this, [&main](int index) {
+        main.profileKind = index <= 0
+                               ? std::nullopt
+                               : std::optional(vpn::connectionKinds()[size_t(index - 1)].kind);
+    });
     for (const auto &[button, format] : profiles) {
         button->setToolTip(QString::fromUtf8(vpn::profileFormatInfo(format).title));
         connect(button, &QPushButton::clicked, this,

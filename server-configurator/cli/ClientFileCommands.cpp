@@ -100,39 +100,39 @@ bool printExport(CommandSession &session, const std::string &path)
     return static_cast<bool>(session.out());
 }
 
-/// The account's connection profile in `format`, written for its owner only.
+/// The account's connection profile in `format`, of `kind` or the best the server
+/// runs, written for its owner only.
 int exportProfile(CommandSession &session, const std::string &format, const std::string &user,
-                  const std::optional<std::string> &output)
+                  std::optional<vpn::ConnectionKind> kind, const std::optional<std::string> &output)
 {
     if (!session.startReadingServer() || !session.selectAccount(user))
         return kFailure;
+    const auto profileFormat = *vpn::profileFormatNamed(format);
     std::string problem;
-    const auto text =
-        session.main().clientProfileForSelectedUser(*vpn::profileFormatNamed(format), problem);
-    if (!text) {
+    const auto settings = session.main().clientConnectionForSelectedUser(kind, problem);
+    const bool toStdout = output && *output == "-";
+    std::optional<std::string> text;
+    if (settings && toStdout)
+        text = vpn::profileText(profileFormat, *settings, problem);
+    if (!settings || (toStdout && !text)) {
+        session.err() << "No connection profile was made. " << problem << '\n';
+        return kFailure;
+    }
+    if (toStdout) {
+        session.err() << vpn::kProfileTravelNote << '\n';
+        session.out() << *text;
+        return session.out() ? kSuccess : kFailure;
+    }
+    // Without -o, the file name the client side gives the same profile.
+    const std::string path = output ? *output : vpn::profileFileName(profileFormat, *settings);
+    if (!vpn::writeProfile(profileFormat, *settings, path, problem)) {
         session.err() << "No connection profile was made. " << problem << '\n';
         return kFailure;
     }
     session.err() << vpn::kProfileTravelNote << '\n';
-    if (output && *output == "-") {
-        session.out() << *text;
-        return session.out() ? kSuccess : kFailure;
-    }
-    std::string path;
-    if (output) {
-        path = *output;
-    } else {
-        // The file name the client side gives the same profile.
-        vpn::ConnectionSettings named;
-        named.user = user;
-        named.server = session.main().addressForClients();
-        path = vpn::profileFileName(*vpn::profileFormatNamed(format), named);
-    }
-    if (!vpn::writeProfileFile(path, *text)) {
-        session.err() << "The connection profile could not be written.\n" << path << '\n';
-        return kFailure;
-    }
     session.out() << path << '\n';
+    if (vpn::profileNeedsCaFile(profileFormat, *settings))
+        session.out() << vpn::caFilePath(path) << '\n';
     return kSuccess;
 }
 
@@ -161,6 +161,13 @@ int exportCommand(CommandArguments &arguments, const SessionSource &source)
     if (const auto longOutput = arguments.value("--output"))
         output = longOutput;
     const auto format = arguments.value("--format");
+    const auto service = arguments.value("--service");
+    std::optional<vpn::ConnectionKind> kind;
+    if (service && !(kind = vpn::connectionKindNamed(*service)))
+        arguments.fail("Unknown service \"" + *service + "\": choose one of " +
+                       vpn::connectionKindWords() + ".");
+    else if (service && !format)
+        arguments.fail("--service chooses the connection of a profile: add --format F.");
     const auto server = arguments.value("--server");
     if (server && server->empty())
         arguments.fail("--server needs the address the clients reach the server at.");
@@ -181,7 +188,7 @@ int exportCommand(CommandArguments &arguments, const SessionSource &source)
     if (server)
         session.main().setAddressForClients(*server);
     if (format)
-        return exportProfile(session, *format, *user, output);
+        return exportProfile(session, *format, *user, kind, output);
     auto &main = session.main();
     if (user) {
         // The table's selection names the account, as in the window.

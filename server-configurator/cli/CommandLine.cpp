@@ -74,12 +74,16 @@ const Command kCommands[] = {
      "      DIR/<date>/. Prints where it was written. ADDRESS is the server's address\n"
      "      the clients connect to (default: the server name, tarnwick set --server-name);\n"
      "      without one nothing is written.\n"
-     "  tarnwick export --format F --user NAME [-o FILE|-] [--server ADDRESS]\n"
+     "  tarnwick export --format F --user NAME [--service S] [-o FILE|-]\n"
+     "                  [--server ADDRESS]\n"
      "      Write the account's connection profile for today's clients, F one of\n"
-     "      mobileconfig, nmconnection, ps1, text; to FILE (- for standard output;\n"
-     "      default: a file named after the account and the server in the current\n"
-     "      folder). It holds the password and the shared secret: written for its owner\n"
-     "      only (mode 0600), it must travel like a password.\n"},
+     "      mobileconfig, nmconnection, ps1, text, sswan; to FILE (- for standard\n"
+     "      output; default: a file named after the account and the server in the\n"
+     "      current folder). S is ikev2, l2tp, xauth or pptp; without it, the best the\n"
+     "      server runs (IKEv2, then L2TP, XAuth, PPTP). An IKEv2 NetworkManager\n"
+     "      keyfile names its CA file, written beside it as FILE-ca.pem. The profile\n"
+     "      holds the password and the shared secret: written for its owner only (mode\n"
+     "      0600), it must travel like a password.\n"},
     {"import", importCommand,
      "  tarnwick import FILE|-\n"
      "      Install a client configuration made with this configurator's ID (- reads it\n"

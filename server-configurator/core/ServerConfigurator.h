@@ -204,11 +204,16 @@ public:
     /// The client configuration's root dictionary, before archiving and encryption.
     vpn::PlistValue clientConfigurationRoot(const vpn::PlistValue &accounts,
                                             const vpn::PlistValue &settings) const;
-    /// The installed configuration's connection profile for the account selected in
-    /// the table, made from the same dictionary a client configuration file carries;
-    /// nothing, with `problem` set, when it cannot be made.
-    std::optional<std::string> clientProfileForSelectedUser(vpn::ProfileFormat format,
-                                                            std::string &problem);
+    /// The installed configuration's connection for the account selected in the
+    /// table, of `kind` or the best the server runs, made from the same dictionary a
+    /// client configuration file carries; nothing, with `problem` set, when it
+    /// cannot be made.
+    std::optional<vpn::ConnectionSettings>
+    clientConnectionForSelectedUser(std::optional<vpn::ConnectionKind> kind, std::string &problem);
+    /// That connection's profile in `format`.
+    std::optional<std::string>
+    clientProfileForSelectedUser(vpn::ProfileFormat format, std::string &problem,
+                                 std::optional<vpn::ConnectionKind> kind = {});
     /// The path a save dialog's choice is written to: every ".txt" taken out of the
     /// file name, then ".txt" put at its end.
     static std::string configFilePath(const std::string &chosen);

@@ -105,6 +105,9 @@ PlistValue ServerConfigurator::clientConfigurationRoot(const PlistValue &account
         {vpn::keys::kSettingDic, settings},
         {vpn::keys::kSharedSecret, sharedSecretValue()},
         {vpn::keys::kIpPublicAddress, addressForClients()},
+        // The IKEv2 profiles carry it: the client checks the server's certificate
+        // against it.
+        {vpn::keys::kCaCertificate, caCertificate()},
     };
 }
 
@@ -117,9 +120,18 @@ ServerConfigurator::clientConfigurationText(const PlistValue &accounts,
 }
 
 std::optional<std::string>
-ServerConfigurator::clientProfileForSelectedUser(vpn::ProfileFormat format, std::string &problem)
+ServerConfigurator::clientProfileForSelectedUser(vpn::ProfileFormat format, std::string &problem,
+                                                 std::optional<vpn::ConnectionKind> kind)
 {
-    std::optional<std::string> text;
+    const auto settings = clientConnectionForSelectedUser(kind, problem);
+    return settings ? vpn::profileText(format, *settings, problem) : std::nullopt;
+}
+
+std::optional<vpn::ConnectionSettings>
+ServerConfigurator::clientConnectionForSelectedUser(std::optional<vpn::ConnectionKind> kind,
+                                                    std::string &problem)
+{
+    std::optional<vpn::ConnectionSettings> connection;
     auto installed = gatherInstalledConfiguration();
     // With no selected installed account, that alert has said why.
     const auto account = installed ? selectedInstalledAccount(installed->accounts) : std::nullopt;
@@ -134,11 +146,11 @@ ServerConfigurator::clientProfileForSelectedUser(vpn::ProfileFormat format, std:
             clientConfigurationRoot(*account, installed->settings));
         if (!configuration || configuration->accounts.empty())
             problem = "The server's settings or accounts could not be read.";
-        else if (const auto settings = vpn::ConnectionSettings::of(
-                     *configuration, configuration->accounts.front(), problem))
-            text = vpn::profileText(format, *settings, problem);
+        else
+            connection = vpn::ConnectionSettings::of(
+                *configuration, configuration->accounts.front(), problem, kind);
     }
-    return text;
+    return connection;
 }
 
 std::optional<PlistValue> ServerConfigurator::selectedInstalledAccount(const PlistValue &accounts)

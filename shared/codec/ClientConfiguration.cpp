@@ -81,17 +81,30 @@ std::optional<ClientConfiguration> ClientConfiguration::fromRoot(const PlistValu
     ClientConfiguration c;
     c.sharedSecret = read.string(&root, vpn::keys::kSharedSecret);
     c.ipPublicAddress = read.string(&root, vpn::keys::kIpPublicAddress);
+    c.caCertificate = read.string(&root, vpn::keys::kCaCertificate);
 
     const PlistValue *settings = read.dictionary(&root, vpn::keys::kSettingDic);
     c.activeServers = read.strings(settings, vpn::keys::kActiveServers);
     const PlistValue *servers = read.dictionary(settings, vpn::keys::kServers);
-    const PlistValue *l2tp = read.dictionary(servers, vpn::keys::kL2tpService);
     const PlistValue *pptp = read.dictionary(servers, vpn::keys::kPptpService);
     const PlistValue *ppp = read.dictionary(pptp, vpn::keys::kPPP);
     c.mppeKeySize128 = isNumberOne(ppp ? ppp->find(vpn::keys::kMPPEKeySize128) : nullptr);
-    const PlistValue *dns = read.dictionary(l2tp, vpn::keys::kDNS);
-    c.dnsServers = read.strings(dns, vpn::keys::kOfferedServerAddresses);
-    c.searchDomains = read.strings(dns, vpn::keys::kOfferedSearchDomains);
+    bool offerRead = false;
+    for (const char *service :
+         {vpn::keys::kL2tpService, vpn::keys::kIkev2Service, vpn::keys::kXauthService}) {
+        const PlistValue *dns = read.dictionary(read.dictionary(servers, service), vpn::keys::kDNS);
+        if (dns && !offerRead) {
+            offerRead = true;
+            c.dnsServers = read.strings(dns, vpn::keys::kOfferedServerAddresses);
+            c.searchDomains = read.strings(dns, vpn::keys::kOfferedSearchDomains);
+        }
+    }
+    for (const char *service : {vpn::keys::kIkev2Service, vpn::keys::kXauthService}) {
+        const PlistValue *ipsec =
+            read.dictionary(read.dictionary(servers, service), vpn::keys::kIPSec);
+        if (c.serverName.empty())
+            c.serverName = read.string(ipsec, vpn::keys::kLocalIdentifier);
+    }
 
     if (const PlistValue *users = root.find(vpn::keys::kUsersArray)) {
         if (!users->isArray())

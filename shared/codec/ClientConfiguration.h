@@ -29,9 +29,16 @@ struct ClientConfiguration
     std::vector<std::string> activeServers;
     /// The PPTP service's "MPPEKeySize128" is a number equal to 1.
     bool mppeKeySize128 = false;
-    /// The L2TP service's "DNS" / "OfferedServerAddresses" and "OfferedSearchDomains".
+    /// "DNS" / "OfferedServerAddresses" and "OfferedSearchDomains" of the first service
+    /// dictionary that has them, in the order L2TP, IKEv2, XAuth: the server offers
+    /// the same to every service.
     std::vector<std::string> dnsServers;
     std::vector<std::string> searchDomains;
+    /// "IPSec" / "LocalIdentifier" of the IKEv2 service, else of the XAuth one: the
+    /// name the server proves with its certificate; "" when neither has one.
+    std::string serverName;
+    /// "caCertificate": the PEM text of the CA that signed the server's certificate.
+    std::string caCertificate;
     /// "usersArray", in order.
     std::vector<Account> accounts;
 

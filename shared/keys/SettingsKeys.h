@@ -66,5 +66,8 @@ inline constexpr const char *kUsersArray = "usersArray";
 inline constexpr const char *kSettingDic = "settingDic";
 inline constexpr const char *kSharedSecret = "sharedSecret";
 inline constexpr const char *kIpPublicAddress = "ipPublicAddress";
+/// The PEM text of the CA that signs the server's IKE certificate; readers before
+/// IKEv2 ignore it.
+inline constexpr const char *kCaCertificate = "caCertificate";
 
 } // namespace vpn::keys

@@ -1,5 +1,4 @@
 #include "ConnectionSettings.h"
-#include "SettingsKeys.h"
 
 #include "NameBasedUuid.h"
 
@@ -9,20 +8,31 @@ namespace vpn {
 
 namespace {
 
-constexpr const char *kL2TP = vpn::keys::kL2tpService;
-constexpr const char *kPPTP = vpn::keys::kPptpService;
-
-bool runs(const ClientConfiguration &configuration, const char *service)
+std::string labels(const std::vector<ConnectionKind> &kinds)
 {
-    const auto &active = configuration.activeServers;
-    return std::find(active.begin(), active.end(), service) != active.end();
+    std::string text;
+    for (const auto kind : kinds)
+        text += (text.empty() ? "" : ", ") + std::string(connectionKindInfo(kind).label);
+    return text;
 }
 
 } // namespace
 
+std::vector<ConnectionKind> ConnectionSettings::offered(const ClientConfiguration &configuration)
+{
+    const auto &active = configuration.activeServers;
+    std::vector<ConnectionKind> kinds;
+    for (const auto &info : connectionKinds()) {
+        if (std::find(active.begin(), active.end(), info.serviceKey) != active.end())
+            kinds.push_back(info.kind);
+    }
+    return kinds;
+}
+
 std::optional<ConnectionSettings>
 ConnectionSettings::of(const ClientConfiguration &configuration,
-                       const ClientConfiguration::Account &account, std::string &problem)
+                       const ClientConfiguration::Account &account, std::string &problem,
+                       std::optional<ConnectionKind> kind)
 {
     if (configuration.ipPublicAddress.empty()) {
         problem = "The configuration names no server address.";
@@ -32,17 +42,35 @@ ConnectionSettings::of(const ClientConfiguration &configuration,
         problem = "The account has no name.";
         return std::nullopt;
     }
-    const bool l2tp = runs(configuration, kL2TP);
-    if (!l2tp && !runs(configuration, kPPTP)) {
-        problem = "The server runs neither L2TP nor PPTP.";
+    const auto kinds = offered(configuration);
+    if (kinds.empty()) {
+        problem = "The server runs none of IKEv2, L2TP, IPsec/XAuth and PPTP.";
+        return std::nullopt;
+    }
+    if (kind && std::find(kinds.begin(), kinds.end(), *kind) == kinds.end()) {
+        problem = "The server does not run " + std::string(connectionKindInfo(*kind).label) +
+                  "; it offers " + labels(kinds) + ".";
         return std::nullopt;
     }
     ConnectionSettings settings;
+    settings.kind = kind.value_or(kinds.front());
+    // Without its CA the client cannot check the server's certificate: the
+    // connection would fail at its first step, or trust anyone.
+    if (settings.kind == ConnectionKind::Ikev2 && configuration.caCertificate.empty()) {
+        problem = "The configuration carries no CA certificate for IKEv2: export it again from "
+                  "Tarnwick once the server has made its certificate";
+        problem += kinds.size() > 1
+                       ? ", or choose another service (it offers " + labels(kinds) + ")."
+                       : ".";
+        return std::nullopt;
+    }
     settings.server = configuration.ipPublicAddress;
     settings.user = account.user;
     settings.password = account.password;
     settings.sharedSecret = configuration.sharedSecret;
-    settings.l2tp = l2tp;
+    settings.serverName =
+        configuration.serverName.empty() ? configuration.ipPublicAddress : configuration.serverName;
+    settings.caCertificate = configuration.caCertificate;
     settings.mppe128 = configuration.mppeKeySize128;
     settings.dnsServers = configuration.dnsServers;
     settings.searchDomains = configuration.searchDomains;
@@ -51,11 +79,11 @@ ConnectionSettings::of(const ClientConfiguration &configuration,
 
 std::optional<ConnectionSettings>
 ConnectionSettings::forUser(const ClientConfiguration &configuration, const std::string &user,
-                            std::string &problem)
+                            std::string &problem, std::optional<ConnectionKind> kind)
 {
     for (const auto &account : configuration.accounts) {
         if (account.user == user)
-            return of(configuration, account, problem);
+            return of(configuration, account, problem, kind);
     }
     problem = "The configuration holds no account named \"" + user + "\".";
     return std::nullopt;

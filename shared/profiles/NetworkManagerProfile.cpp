@@ -1,6 +1,6 @@
 #include "NetworkManagerProfile.h"
 
-#include <openssl/evp.h>
+#include "CaCertificate.h"
 
 #include <vector>
 
@@ -20,15 +20,6 @@ std::string listItem(const std::string &value)
         item += c;
     }
     return item + ';';
-}
-
-std::string base64(const std::string &bytes)
-{
-    std::vector<unsigned char> out(4 * ((bytes.size() + 2) / 3) + 1);
-    const int length =
-        EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char *>(bytes.data()),
-                        static_cast<int>(bytes.size()));
-    return std::string(reinterpret_cast<const char *>(out.data()), static_cast<size_t>(length));
 }
 
 } // namespace
@@ -61,11 +52,52 @@ std::string escaped(const std::string &value)
     return out;
 }
 
-std::optional<std::string> text(const ConnectionSettings &settings, std::string &problem)
+std::optional<std::string> text(const ConnectionSettings &settings, std::string &problem,
+                                const std::string &caPath)
 {
-    if (!settings.l2tp) {
-        problem = "The NetworkManager profile carries L2TP over IPsec, and the server runs only "
-                  "PPTP: hand out the settings as text instead.";
+    std::vector<std::string> vpn{"[vpn]"};
+    switch (settings.kind) {
+    case ConnectionKind::Ikev2:
+        if (!CaCertificate::der(settings.caCertificate)) {
+            problem = CaCertificate::kUnreadable;
+            return std::nullopt;
+        }
+        if (caPath.empty() || caPath.front() != '/') {
+            problem = "The NetworkManager profile names its CA certificate file by path: write "
+                      "the profile to a file, and the CA goes beside it.";
+            return std::nullopt;
+        }
+        vpn.insert(vpn.end(), {
+                                  std::string("service-type=") + kStrongswanServiceType,
+                                  "address=" + escaped(settings.server),
+                                  "remote-identity=" + escaped(settings.serverName),
+                                  "certificate=" + escaped(caPath),
+                                  "method=eap",
+                                  "user=" + escaped(settings.user),
+                                  "virtual=yes",
+                                  "password-flags=0",
+                              });
+        break;
+    case ConnectionKind::L2tp:
+        // The shared secret is a secret of the connection (the plugin keeps it
+        // there since 1.20), in the plugin's base64 form ("0s..."): a secret that
+        // itself starts with "0s" would otherwise be taken for base64.
+        vpn.insert(vpn.end(), {
+                                  std::string("service-type=") + kServiceType,
+                                  "gateway=" + escaped(settings.server),
+                                  "user=" + escaped(settings.user),
+                                  "password-flags=0",
+                                  "ipsec-enabled=yes",
+                                  "ipsec-psk-flags=0",
+                              });
+        break;
+    case ConnectionKind::Xauth:
+        problem = "NetworkManager has no client for IPsec/XAuth in main mode: choose IKEv2 or "
+                  "L2TP if the server runs them, or hand out the settings as text instead.";
+        return std::nullopt;
+    case ConnectionKind::Pptp:
+        problem = "The NetworkManager profile carries IKEv2 or L2TP over IPsec, not PPTP: choose "
+                  "another service the server runs, or hand out the settings as text instead.";
         return std::nullopt;
     }
     std::string dns;
@@ -75,8 +107,6 @@ std::optional<std::string> text(const ConnectionSettings &settings, std::string 
     for (const auto &domain : settings.searchDomains)
         domains += listItem(domain);
 
-    // The shared secret goes in the plugin's base64 form ("0s..."): a secret that
-    // itself starts with "0s" would otherwise be taken for base64.
     std::vector<std::string> lines{
         "[connection]",
         "id=" + escaped(settings.connectionName()),
@@ -84,20 +114,13 @@ std::optional<std::string> text(const ConnectionSettings &settings, std::string 
         "type=vpn",
         "autoconnect=false",
         "",
-        "[vpn]",
-        std::string("service-type=") + kServiceType,
-        "gateway=" + escaped(settings.server),
-        "user=" + escaped(settings.user),
-        "password-flags=0",
-        "ipsec-enabled=yes",
-        "ipsec-psk=0s" + base64(settings.sharedSecret),
-        "",
-        "[vpn-secrets]",
-        "password=" + escaped(settings.password),
-        "",
-        "[ipv4]",
-        "method=auto",
     };
+    lines.insert(lines.end(), vpn.begin(), vpn.end());
+    lines.insert(lines.end(), {"", "[vpn-secrets]"});
+    lines.push_back("password=" + escaped(settings.password));
+    if (settings.kind == ConnectionKind::L2tp)
+        lines.push_back("ipsec-psk=0s" + CaCertificate::base64(settings.sharedSecret));
+    lines.insert(lines.end(), {"", "[ipv4]", "method=auto"});
     if (!dns.empty())
         lines.push_back("dns=" + dns);
     if (!domains.empty())

@@ -1,5 +1,7 @@
 #include "PowerShellProfile.h"
 
+#include "CaCertificate.h"
+
 #include <string_view>
 #include <vector>
 
@@ -83,23 +85,98 @@ std::string quoted(const std::string &value)
     return out + "'";
 }
 
-std::optional<std::string> text(const ConnectionSettings &settings, std::string &)
+std::optional<std::string> text(const ConnectionSettings &settings, std::string &problem)
 {
+    const bool ikev2 = settings.kind == ConnectionKind::Ikev2;
+    const bool l2tp = settings.kind == ConnectionKind::L2tp;
+    if (settings.kind == ConnectionKind::Xauth) {
+        problem = "Windows has no client for IPsec/XAuth: choose IKEv2 or L2TP if the server "
+                  "runs them.";
+        return std::nullopt;
+    }
+    std::optional<std::string> ca;
+    if (ikev2 && !(ca = CaCertificate::der(settings.caCertificate))) {
+        problem = CaCertificate::kUnreadable;
+        return std::nullopt;
+    }
     std::vector<std::string> lines{
         "# Creates this computer's VPN connection and stores the account's password for it.",
-        "# The script holds the password and the shared secret: hand it over as you would a",
+        l2tp ? "# The script holds the password and the shared secret: hand it over as you would a"
+             : "# The script holds the password: hand it over as you would a",
         "# password, and delete it once it ran.",
-        "# Run it as the user who connects:",
-        "#   powershell -ExecutionPolicy Bypass -File <this file>",
-        "$ErrorActionPreference = 'Stop'",
-        "",
-        "$name = " + quoted(settings.connectionName()),
-        "$server = " + quoted(settings.server),
-        "$user = " + quoted(settings.user),
-        "$password = " + quoted(settings.password),
     };
-    if (settings.l2tp)
+    if (ikev2 || l2tp) {
+        lines.insert(lines.end(),
+                     {
+                         "# Run it as the user who connects, in a PowerShell started as "
+                         "administrator:",
+                         "#   powershell -ExecutionPolicy Bypass -File <this file>",
+                         "$ErrorActionPreference = 'Stop'",
+                         "$principal = [Security.Principal.WindowsPrincipal]"
+                         "[Security.Principal.WindowsIdentity]::GetCurrent()",
+                         "if (-not $principal.IsInRole([Security.Principal.WindowsBuiltInRole]::"
+                         "Administrator)) {",
+                         ikev2 ? "    throw 'Start PowerShell as administrator and run this "
+                                 "script again: the server''s certificate authority goes into "
+                                 "the computer''s root store.'"
+                               : "    throw 'Start PowerShell as administrator and run this "
+                                 "script again: Windows needs a setting of the computer to reach "
+                                 "an L2TP server behind NAT.'",
+                         "}",
+                     });
+    } else {
+        lines.insert(lines.end(), {
+                                      "# Run it as the user who connects:",
+                                      "#   powershell -ExecutionPolicy Bypass -File <this file>",
+                                      "$ErrorActionPreference = 'Stop'",
+                                  });
+    }
+    // Windows checks the server's certificate against the name it dials: the name
+    // the certificate carries.
+    lines.insert(lines.end(),
+                 {
+                     "",
+                     "$name = " + quoted(settings.connectionName()),
+                     "$server = " + quoted(ikev2 ? settings.serverName : settings.server),
+                     "$user = " + quoted(settings.user),
+                     "$password = " + quoted(settings.password),
+                 });
+    if (l2tp)
         lines.push_back("$sharedSecret = " + quoted(settings.sharedSecret));
+    if (ikev2) {
+        lines.insert(lines.end(),
+                     {
+                         "$caCertificate = " + quoted(CaCertificate::base64(*ca)),
+                         "",
+                         "# The certificate authority that vouches for the server, in the "
+                         "computer's root store (Cert:\\LocalMachine\\Root).",
+                         "$store = New-Object System.Security.Cryptography.X509Certificates."
+                         "X509Store('Root', 'LocalMachine')",
+                         "$store.Open('ReadWrite')",
+                         "$store.Add([System.Security.Cryptography.X509Certificates."
+                         "X509Certificate2]::new([Convert]::FromBase64String($caCertificate)))",
+                         "$store.Close()",
+                     });
+    }
+    if (l2tp) {
+        lines.insert(lines.end(),
+                     {
+                         "",
+                         "# Windows reaches an L2TP server behind NAT (where the server's router "
+                         "forwards the ports) only with",
+                         "# this value, and only after a restart.",
+                         "$policyAgent = 'HKLM:\\SYSTEM\\CurrentControlSet\\Services\\PolicyAgent'",
+                         "$rule = 'AssumeUDPEncapsulationContextOnSendRule'",
+                         "$current = (Get-ItemProperty -Path $policyAgent -Name $rule "
+                         "-ErrorAction SilentlyContinue).$rule",
+                         "if ($current -ne 2) {",
+                         "    New-ItemProperty -Path $policyAgent -Name $rule -PropertyType DWord "
+                         "-Value 2 -Force | Out-Null",
+                         "    Write-Host 'Restart this computer before you connect: Windows reads "
+                         "the setting for servers behind NAT at its start.'",
+                         "}",
+                     });
+    }
     lines.insert(lines.end(), {
                                   "",
                                   "# A connection made before by this script is replaced.",
@@ -108,16 +185,22 @@ std::optional<std::string> text(const ConnectionSettings &settings, std::string 
                                   "$connection = @{",
                                   "    Name = $name",
                                   "    ServerAddress = $server",
-                                  "    AuthenticationMethod = 'MSChapv2'",
                                   "    RememberCredential = $true",
                                   "    Force = $true",
                               });
-    if (settings.l2tp) {
+    if (ikev2) {
+        // Add-VpnConnection's EAP method without a configuration is EAP-MSCHAPv2.
+        lines.push_back("    TunnelType = 'Ikev2'");
+        lines.push_back("    AuthenticationMethod = 'Eap'");
+        lines.push_back("    EncryptionLevel = 'Required'");
+    } else if (l2tp) {
         lines.push_back("    TunnelType = 'L2tp'");
+        lines.push_back("    AuthenticationMethod = 'MSChapv2'");
         lines.push_back("    L2tpPsk = $sharedSecret");
         lines.push_back("    EncryptionLevel = 'Required'");
     } else {
         lines.push_back("    TunnelType = 'Pptp'");
+        lines.push_back("    AuthenticationMethod = 'MSChapv2'");
         lines.push_back(settings.mppe128 ? "    EncryptionLevel = 'Maximum'"
                                          : "    EncryptionLevel = 'Required'");
     }

@@ -8,9 +8,11 @@
 namespace vpn {
 
 /// A PowerShell script for Windows that creates the connection with
-/// Add-VpnConnection (L2TP with the shared secret and MS-CHAPv2, or PPTP when only
-/// PPTP runs) and stores the account's name and password for it. Nothing it prints
-/// shows a secret, and no secret goes on a command line.
+/// Add-VpnConnection (IKEv2 with EAP-MSCHAPv2 and the CA put into the computer's
+/// root store; L2TP with the shared secret and MS-CHAPv2, with the registry value
+/// Windows needs for a server behind NAT; or PPTP) and stores the account's name and
+/// password for it. Nothing it prints shows a secret, and no secret goes on a
+/// command line. Windows has no XAuth client: that connection is refused.
 namespace PowerShellProfile {
 
 /// The script: UTF-8 with a byte-order mark (Windows PowerShell reads a file

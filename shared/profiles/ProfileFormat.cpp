@@ -5,6 +5,9 @@
 #include "MobileConfigProfile.h"
 #include "NetworkManagerProfile.h"
 #include "PowerShellProfile.h"
+#include "SswanProfile.h"
+
+#include <filesystem>
 
 #include <cctype>
 
@@ -20,6 +23,7 @@ const std::vector<ProfileFormatInfo> &profileFormats()
         {ProfileFormat::PowerShell, "ps1", "ps1", "Windows (PowerShell script)"},
         {ProfileFormat::ManualSettings, "text", "txt",
          "Android and other clients (values to type)"},
+        {ProfileFormat::Sswan, "sswan", "sswan", "Android with the strongSwan app (IKEv2 profile)"},
     };
     return formats;
 }
@@ -51,17 +55,19 @@ std::string profileFormatNames()
 }
 
 std::optional<std::string> profileText(ProfileFormat format, const ConnectionSettings &settings,
-                                       std::string &problem)
+                                       std::string &problem, const std::string &caPath)
 {
     switch (format) {
     case ProfileFormat::MobileConfig:
         return MobileConfigProfile::text(settings, problem);
     case ProfileFormat::NetworkManager:
-        return NetworkManagerProfile::text(settings, problem);
+        return NetworkManagerProfile::text(settings, problem, caPath);
     case ProfileFormat::PowerShell:
         return PowerShellProfile::text(settings, problem);
     case ProfileFormat::ManualSettings:
         return ManualSettingsText::text(settings, problem);
+    case ProfileFormat::Sswan:
+        return SswanProfile::text(settings, problem);
     }
     problem = "Unknown profile format.";
     return std::nullopt;
@@ -83,6 +89,40 @@ std::string profileFileName(ProfileFormat format, const ConnectionSettings &sett
 bool writeProfileFile(const std::string &path, const std::string &text)
 {
     return !path.empty() && writeFileAtomically(path, text, 0600);
+}
+
+bool profileNeedsCaFile(ProfileFormat format, const ConnectionSettings &settings)
+{
+    return format == ProfileFormat::NetworkManager && settings.kind == ConnectionKind::Ikev2;
+}
+
+std::string caFilePath(const std::string &profilePath)
+{
+    std::error_code error;
+    auto path = std::filesystem::absolute(profilePath, error);
+    if (error)
+        path = profilePath;
+    return (path.parent_path() / (path.stem().string() + "-ca.pem")).string();
+}
+
+bool writeProfile(ProfileFormat format, const ConnectionSettings &settings, const std::string &path,
+                  std::string &problem)
+{
+    const bool needsCa = profileNeedsCaFile(format, settings);
+    const std::string caPath = needsCa ? caFilePath(path) : std::string();
+    const auto text = profileText(format, settings, problem, caPath);
+    if (!text)
+        return false;
+    // The CA first: a profile never names a file that is not there.
+    if (needsCa && !writeFileAtomically(caPath, settings.caCertificate, 0644)) {
+        problem = "The CA certificate could not be written.\n" + caPath;
+        return false;
+    }
+    if (!writeProfileFile(path, *text)) {
+        problem = "The connection profile could not be written.\n" + path;
+        return false;
+    }
+    return true;
 }
 
 } // namespace vpn

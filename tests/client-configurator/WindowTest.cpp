@@ -7,6 +7,7 @@
 #include "ui_ClientWindow.h"
 
 #include <QAbstractItemDelegate>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -181,6 +182,34 @@ TEST_F(ClientWindowTest, EachCreateConnectionChoiceWritesItsFormat)
     }
     EXPECT_TRUE(sandbox.alerts.errors.empty());
     EXPECT_EQ(sandbox.alerts.successes.size(), 4u);
+}
+
+TEST_F(ClientWindowTest, TheServiceChoiceActsOnItsChangeAndNamesWhatTheServerRuns)
+{
+    importSample();
+    QComboBox *service = ui().profileService;
+    EXPECT_FALSE(service->accessibleName().isEmpty());
+    EXPECT_FALSE(ui().btProfileSswan->accessibleName().isEmpty());
+    EXPECT_FALSE(main->profileKind) << "the best the server runs, until one is chosen";
+    // By keyboard: the first service after the automatic choice is IKEv2.
+    service->setFocus();
+    QTest::keyClick(service, Qt::Key_Down);
+    EXPECT_EQ(main->profileKind, vpn::ConnectionKind::Ikev2);
+    ui().btProfileSswan->click();
+    ASSERT_EQ(sandbox.alerts.errors.size(), 1u);
+    EXPECT_NE(sandbox.alerts.errors[0].find("does not run IKEv2; it offers L2TP."),
+              std::string::npos)
+        << sandbox.alerts.errors[0];
+    EXPECT_TRUE(sandbox.panels.proposedNames.empty()) << "no place is asked for";
+
+    service->setCurrentIndex(service->findText(QStringLiteral("L2TP")));
+    EXPECT_EQ(main->profileKind, vpn::ConnectionKind::L2tp);
+    const fs::path path = sandbox.data.path() / "anna.txt";
+    sandbox.panels.saveAnswer = path.string();
+    ui().btProfileText->click();
+    EXPECT_TRUE(fs::exists(path));
+    service->setCurrentIndex(0);
+    EXPECT_FALSE(main->profileKind);
 }
 
 } // namespace

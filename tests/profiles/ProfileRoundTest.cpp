@@ -68,6 +68,35 @@ TEST(ProfileRound, ServerAndClientHandOutTheSameProfileInEveryFormat)
         EXPECT_NE(read.json.find(jsonText(server)), std::string::npos) << read.json;
     }
 
+    // A service the server does not run is named with the ones it does; an unknown
+    // word is bad usage. The sandbox server runs L2TP only.
+    const auto ikev2 = sandbox.tarnwick({"export", "--format", "mobileconfig", "--user", "marek",
+                                         "--service", "ikev2", "-o", "-", "--server", server});
+    EXPECT_EQ(ikev2.exitStatus, 1);
+    EXPECT_EQ(ikev2.out, "");
+    EXPECT_NE(ikev2.err.find("does not run IKEv2; it offers L2TP."), std::string::npos)
+        << ikev2.err;
+    const auto clientIkev2 =
+        sandbox.pellory({"profile", exported + ".txt", "--format", "sswan", "--user", "marek",
+                         "--service", "ikev2", "-o", "-", "--id-stdin"},
+                        id.out);
+    EXPECT_EQ(clientIkev2.exitStatus, 1);
+    EXPECT_NE(clientIkev2.err.find("does not run IKEv2; it offers L2TP."), std::string::npos)
+        << clientIkev2.err;
+    const auto l2tp = sandbox.tarnwick({"export", "--format", "text", "--user", "marek",
+                                        "--service", "l2tp", "-o", "-", "--server", server});
+    EXPECT_EQ(l2tp.exitStatus, 0) << l2tp.err;
+    EXPECT_NE(l2tp.out.find("IPSec pre-shared key: "), std::string::npos) << l2tp.out;
+    for (const auto &bad :
+         {sandbox.tarnwick({"export", "--format", "text", "--user", "marek", "--service", "sstp"}),
+          sandbox.pellory({"profile", exported + ".txt", "--format", "text", "--user", "marek",
+                           "--service", "sstp", "--id-stdin"},
+                          id.out)}) {
+        EXPECT_EQ(bad.exitStatus, 2);
+        EXPECT_NE(bad.err.find("choose one of ikev2, l2tp, xauth, pptp"), std::string::npos)
+            << bad.err;
+    }
+
     // Without an address there is nothing a client could connect to.
     const auto noServer = sandbox.tarnwick({"export", "--format", "text", "--user", "marek"});
     EXPECT_EQ(noServer.exitStatus, 1);

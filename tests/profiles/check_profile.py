@@ -7,12 +7,15 @@
                                       read the keyfile, and read back what it prints
   check_profile.py ps1 FILE           take the script apart by PowerShell's quoting rules
   check_profile.py text FILE          the fields of the settings text, in order
+  check_profile.py sswan FILE         read the strongSwan app's JSON profile, check its
+                                      keys and types and the CA certificate it carries
 
 Each prints what it read as JSON and exits 0, or prints the fault and exits 1.
 """
 import base64
 import json
 import plistlib
+import ssl
 import subprocess
 import sys
 import uuid
@@ -42,6 +45,13 @@ def strings(d, key):
     return values
 
 
+def certificate_pem(der):
+    """The DER bytes as PEM, by Python's own encoder: fails unless they are one
+    certificate's DER encoding."""
+    expect(der[:1] == b"\x30", "the CA is not DER")
+    return ssl.DER_cert_to_PEM_cert(der)
+
+
 def mobileconfig(path):
     with open(path, "rb") as f:
         root = plistlib.load(f, fmt=plistlib.FMT_XML)
@@ -51,35 +61,84 @@ def mobileconfig(path):
     identifiers = [typed(root, "PayloadIdentifier", str)]
     typed(root, "PayloadDisplayName", str)
     content = typed(root, "PayloadContent", list)
-    expect(len(content) == 1, "one payload expected")
+    expect(len(content) in (1, 2), "one VPN payload, and a CA payload for IKEv2, expected")
     vpn = content[0]
     expect(typed(vpn, "PayloadType", str) == "com.apple.vpn.managed", "not a VPN payload")
     expect(typed(vpn, "PayloadVersion", int) == 1, "payload version")
     uuids.append(str(uuid.UUID(typed(vpn, "PayloadUUID", str))))
     identifiers.append(typed(vpn, "PayloadIdentifier", str))
-    expect(identifiers[1].startswith(identifiers[0] + "."), "payload identifier not nested")
-    expect(typed(vpn, "VPNType", str) == "L2TP", "VPNType")
-    ppp = typed(vpn, "PPP", dict)
-    ipsec = typed(vpn, "IPSec", dict)
-    expect(typed(ipsec, "AuthenticationMethod", str) == "SharedSecret", "IPSec method")
-    expect(typed(ipsec, "LocalIdentifierType", str) == "KeyID", "LocalIdentifierType")
+    kind = typed(vpn, "VPNType", str)
     result = {
-        "uuids": uuids,
-        "identifiers": identifiers,
+        "type": kind,
         "name": typed(vpn, "UserDefinedName", str),
-        "user": typed(ppp, "AuthName", str),
-        "password": typed(ppp, "AuthPassword", str),
-        "server": typed(ppp, "CommRemoteAddress", str),
-        "secret": typed(ipsec, "SharedSecret", bytes).decode("utf-8"),
+        "override_primary": typed(typed(vpn, "IPv4", dict), "OverridePrimary", int),
         "dns": [],
         "domains": [],
     }
+    if kind == "L2TP":
+        ppp = typed(vpn, "PPP", dict)
+        ipsec = typed(vpn, "IPSec", dict)
+        expect(typed(ipsec, "AuthenticationMethod", str) == "SharedSecret", "IPSec method")
+        expect(typed(ipsec, "LocalIdentifierType", str) == "KeyID", "LocalIdentifierType")
+        result.update(user=typed(ppp, "AuthName", str), password=typed(ppp, "AuthPassword", str),
+                      server=typed(ppp, "CommRemoteAddress", str),
+                      secret=typed(ipsec, "SharedSecret", bytes).decode("utf-8"))
+    elif kind == "IPSec":
+        ipsec = typed(vpn, "IPSec", dict)
+        expect(typed(ipsec, "AuthenticationMethod", str) == "SharedSecret", "IPSec method")
+        expect(typed(ipsec, "XAuthEnabled", int) == 1, "XAuth is off")
+        # A group name would make the device use aggressive mode.
+        expect("LocalIdentifier" not in ipsec, "a group name (aggressive mode)")
+        result.update(user=typed(ipsec, "XAuthName", str),
+                      password=typed(ipsec, "XAuthPassword", str),
+                      server=typed(ipsec, "RemoteAddress", str),
+                      secret=typed(ipsec, "SharedSecret", bytes).decode("utf-8"))
+    elif kind == "IKEv2":
+        ikev2 = typed(vpn, "IKEv2", dict)
+        expect(typed(ikev2, "AuthenticationMethod", str) == "None", "IKEv2 method")
+        expect(typed(ikev2, "ExtendedAuthEnabled", int) == 1, "EAP is off")
+        expect("SharedSecret" not in ikev2, "a shared secret in an EAP payload")
+        result.update(user=typed(ikev2, "AuthName", str),
+                      password=typed(ikev2, "AuthPassword", str),
+                      server=typed(ikev2, "RemoteAddress", str),
+                      identifier=typed(ikev2, "RemoteIdentifier", str))
+        expect(len(content) == 2, "no CA payload")
+        ca = content[1]
+        expect(typed(ca, "PayloadType", str) == "com.apple.security.root", "not a root payload")
+        expect(typed(ca, "PayloadVersion", int) == 1, "CA payload version")
+        uuids.append(str(uuid.UUID(typed(ca, "PayloadUUID", str))))
+        identifiers.append(typed(ca, "PayloadIdentifier", str))
+        typed(ca, "PayloadCertificateFileName", str)
+        result["ca"] = certificate_pem(typed(ca, "PayloadContent", bytes))
+    else:
+        raise Fault("VPNType %s" % kind)
+    for identifier in identifiers[1:]:
+        expect(identifier.startswith(identifiers[0] + "."), "payload identifier not nested")
+    expect(len(set(uuids)) == len(uuids), "two payloads share a UUID")
+    result.update(uuids=uuids, identifiers=identifiers)
     if "DNS" in vpn:
         dns = typed(vpn, "DNS", dict)
         result["dns"] = strings(dns, "ServerAddresses")
         if "SearchDomains" in dns:
             result["domains"] = strings(dns, "SearchDomains")
     return result
+
+
+def sswan(path):
+    with open(path, encoding="utf-8") as f:
+        profile = json.load(f)
+    expect(typed(profile, "type", str) == "ikev2-eap", "type")
+    remote = typed(profile, "remote", dict)
+    local = typed(profile, "local", dict)
+    return {
+        "uuid": str(uuid.UUID(typed(profile, "uuid", str))),
+        "name": typed(profile, "name", str),
+        "server": typed(remote, "addr", str),
+        "identifier": typed(remote, "id", str),
+        "ca": certificate_pem(base64.b64decode(typed(remote, "cert", str), validate=True)),
+        "user": typed(local, "eap_id", str),
+        "keys": sorted(profile) + sorted("remote." + k for k in remote) + sorted("local." + k for k in local),
+    }
 
 
 def keyfile_value(raw):
@@ -132,22 +191,37 @@ def nmconnection(path):
         key, _, value = line.partition("=")
         group[key] = value
     vpn = groups.get("vpn", {})
-    psk = vpn.get("ipsec-psk", "")
-    expect(psk.startswith("0s"), "the shared secret is not in base64 form")
-    return {
+    secrets = groups.get("vpn-secrets", {})
+    result = {
         "id": keyfile_value(groups["connection"]["id"]),
         "uuid": groups["connection"]["uuid"],
         "type": groups["connection"]["type"],
         "service-type": vpn.get("service-type"),
-        "gateway": keyfile_value(vpn.get("gateway", "")),
         "user": keyfile_value(vpn.get("user", "")),
         "password-flags": vpn.get("password-flags"),
-        "ipsec-enabled": vpn.get("ipsec-enabled"),
-        "secret": base64.b64decode(psk[2:]).decode("utf-8"),
-        "password": keyfile_value(groups.get("vpn-secrets", {}).get("password", "")),
+        "password": keyfile_value(secrets.get("password", "")),
         "dns": keyfile_list(groups.get("ipv4", {}).get("dns", "")),
         "domains": keyfile_list(groups.get("ipv4", {}).get("dns-search", "")),
     }
+    if vpn.get("service-type") == "org.freedesktop.NetworkManager.strongswan":
+        certificate = keyfile_value(vpn.get("certificate", ""))
+        expect(certificate.startswith("/"), "the CA file is not named by an absolute path")
+        with open(certificate) as f:
+            ca = f.read()
+        result.update({"address": keyfile_value(vpn.get("address", "")),
+                       "remote-identity": keyfile_value(vpn.get("remote-identity", "")),
+                       "method": vpn.get("method"), "virtual": vpn.get("virtual"),
+                       "certificate": certificate, "ca": ca})
+        return result
+    # NetworkManager-l2tp keeps the shared secret among the secrets since 1.20.
+    expect("ipsec-psk" not in vpn, "the shared secret outside the secrets")
+    psk = secrets.get("ipsec-psk", "")
+    expect(psk.startswith("0s"), "the shared secret is not in base64 form")
+    result.update({"gateway": keyfile_value(vpn.get("gateway", "")),
+                   "ipsec-enabled": vpn.get("ipsec-enabled"),
+                   "ipsec-psk-flags": vpn.get("ipsec-psk-flags"),
+                   "secret": base64.b64decode(psk[2:]).decode("utf-8")})
+    return result
 
 
 SINGLE_QUOTES = "'\u2018\u2019\u201a\u201b"
@@ -205,18 +279,22 @@ def ps1(path):
 
 
 def text(path):
+    """The fields up to the first blank line after them; what follows (the CA to
+    install) as it stands."""
     with open(path, encoding="utf-8") as f:
         lines = f.read().split("\n")
-    fields = [line.split(": ", 1) for line in lines[3:] if line]
-    return {"heading": lines[:2], "fields": fields}
+    end = lines.index("", 3) if "" in lines[3:] else len(lines)
+    fields = [line.split(": ", 1) for line in lines[3:end]]
+    expect(all(len(field) == 2 for field in fields), "a field without a value")
+    return {"heading": lines[:2], "fields": fields, "after": "\n".join(lines[end + 1:])}
 
 
 def main():
     kind, path = sys.argv[1], sys.argv[2]
     try:
         result = {"mobileconfig": mobileconfig, "nmconnection": nmconnection, "ps1": ps1,
-                  "text": text}[kind](path)
-    except (Fault, KeyError, ValueError, plistlib.InvalidFileException) as fault:
+                  "text": text, "sswan": sswan}[kind](path)
+    except (Fault, KeyError, ValueError, OSError, plistlib.InvalidFileException) as fault:
         print("fault: %s" % fault)
         return 1
     print(json.dumps(result, sort_keys=True, ensure_ascii=False))

@@ -2,6 +2,7 @@
 // the configurator ID and written as marked hex text; and their import.
 #include "ServerConfigurator.h"
 #include "SettingsKeys.h"
+#include "VpnProtocols.h"
 
 #include "Utf8.h"
 
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <set>
 
 #include <cctype>
 
@@ -316,8 +316,8 @@ void ServerConfigurator::sendConfigFileForSelectedUser(Sender)
 
 std::string ServerConfigurator::importedSettingsProblem(const PlistValue &settings)
 {
-    static const std::set<std::string, std::less<>> kServices{vpn::keys::kL2tpService,
-                                                              vpn::keys::kPptpService};
+    // The services of this server's protocols.
+    const auto offered = [](std::string_view key) { return vpn::vpnProtocolForService(key); };
     // A client file may come from anyone: its texts reach the server's files and,
     // through the daemon, its log, which the agent trusts.
     std::string problem;
@@ -348,7 +348,7 @@ std::string ServerConfigurator::importedSettingsProblem(const PlistValue &settin
         if (!active->asArray())
             return "The list of active services is not a list.";
         for (const auto &name : *active->asArray()) {
-            if (!name.asString() || !kServices.count(*name.asString()))
+            if (!name.asString() || !offered(*name.asString()))
                 return "The settings name an active service this server does not offer.";
         }
     }
@@ -356,7 +356,7 @@ std::string ServerConfigurator::importedSettingsProblem(const PlistValue &settin
         if (!servers->asDictionary())
             return "The settings' services are not a dictionary.";
         for (const auto &[name, service] : *servers->asDictionary()) {
-            if (!kServices.count(name))
+            if (!offered(name))
                 return "The settings hold a service this server does not offer.";
         }
     }

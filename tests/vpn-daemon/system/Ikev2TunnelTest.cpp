@@ -97,9 +97,18 @@ protected:
         password = listed.out.substr(tab + 1, listed.out.find('\n') - tab - 1);
         const auto started = tarnwick({"start"});
         ASSERT_EQ(started.exitCode, 0) << started.err << systemtest::daemonLog();
-        // What the client takes from the server: the authority's certificate alone.
-        authority = testsupport::readFile("/etc/vpnd/ipsec/ca.pem");
-        ASSERT_NE(authority.find("BEGIN CERTIFICATE"), std::string::npos);
+        // What the client takes from the server: the authority's certificate in the
+        // account's exported profile, nothing else.
+        const auto profile = tarnwick(
+            {"export", "--format", "text", "--service", "ikev2", "--user", account, "-o", "-"});
+        ASSERT_EQ(profile.exitCode, 0) << profile.err;
+        std::smatch pem;
+        ASSERT_TRUE(std::regex_search(
+            profile.out, pem,
+            std::regex("-----BEGIN CERTIFICATE-----[^-]+-----END CERTIFICATE-----")))
+            << profile.out;
+        authority = pem.str() + "\n";
+        EXPECT_TRUE(holds(profile.out, "IKEv2/IPSec MSCHAPv2")) << profile.out;
     }
 
     void TearDown() override

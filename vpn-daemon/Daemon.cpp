@@ -183,6 +183,7 @@ public:
         m_hooks.clear();
         if (m_folderMade)
             fs::remove_all(m_paths.runtimeFolder, error);
+        fs::remove_all(m_paths.ipsecClients, error);
         m_folderMade = false;
     }
 
@@ -321,6 +322,7 @@ bool clearLeftovers(const VpndPaths &paths)
     for (const fs::path &hook : {paths.ipUpHook, paths.ipDownHook})
         fs::remove(hook, error);
     fs::remove_all(paths.runtimeFolder, error);
+    fs::remove_all(paths.ipsecClients, error);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // strongSwan's charon for IPsec, xl2tpd for L2TP, pptpd for PPTP, pppd beneath them.
 #include "Daemon.h"
 #include "DaemonLog.h"
+#include "IpsecClients.h"
 #include "LinkReport.h"
 #include "PointToPointLinks.h"
 #include "ServiceEngineTable.h"
@@ -57,6 +58,12 @@ int linkEvent(const vpn::vpnd::VpndPaths &paths, bool up, const std::string &lab
     const std::string client = environment("PPP_REMOTE");
     if (client.empty())
         return 1;
+    // A client without an interface of its own is noted for the route listing.
+    const auto *engines = vpn::vpnd::serviceEnginesFor(label);
+    if (engines && !engines->hasPppLinks()) {
+        const vpn::vpnd::IpsecClients clients(paths.ipsecClients);
+        up ? clients.arrived(client) : clients.left(client);
+    }
     const bool written =
         up ? vpn::vpnd::reportLinkUp(log.value(), label, client, environment("PEERNAME"))
            : vpn::vpnd::reportLinkDown(log.value(), client);
@@ -124,7 +131,10 @@ int main(int argc, char **argv)
     if (command == "--status")
         return vpn::vpnd::daemonStatus(paths);
     if (command == "--routes") {
-        std::fputs(vpn::vpnd::routeListing(vpn::pointToPointLinks("ppp")).c_str(), stdout);
+        auto links = vpn::pointToPointLinks("ppp");
+        for (auto &link : vpn::vpnd::IpsecClients(paths.ipsecClients).links())
+            links.push_back(std::move(link));
+        std::fputs(vpn::vpnd::routeListing(links).c_str(), stdout);
         return 0;
     }
     return linkEvent(paths, command == "--link-up", label);

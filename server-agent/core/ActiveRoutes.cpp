@@ -34,8 +34,10 @@ std::string activeRoutesText(std::string_view routingTable)
         if (end == std::string_view::npos)
             end = routingTable.size();
         const std::string_view line = routingTable.substr(start, end - start);
+        // PPP clients' links, and the IPsec clients vpnd lists over its ESP interface.
         if (line.find("default") != std::string_view::npos &&
-            line.find("ppp") != std::string_view::npos) {
+            (line.find("ppp") != std::string_view::npos ||
+             line.find("ipsec") != std::string_view::npos)) {
             text += secondField(line);
             text += ';';
         }

@@ -17,6 +17,7 @@ VpndPaths VpndPaths::from(const SystemPaths &system)
     paths.log = system.map(vpn::kServerLogFile);
     paths.engineLog = system.map(vpn::kEngineLogFile);
     paths.runtimeFolder = system.map("/var/run/vpnd");
+    paths.ipsecClients = system.map("/var/run/vpnd-clients");
     paths.pidFile = system.map(SystemPaths::kDaemonPidFile);
     paths.ipUpHook = system.map(std::string(vpn::engines::kIpUpFolder) + "/vpnd");
     paths.ipDownHook = system.map(std::string(vpn::engines::kIpDownFolder) + "/vpnd");

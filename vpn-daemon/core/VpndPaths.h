@@ -21,6 +21,8 @@ struct VpndPaths
     std::filesystem::path engineLog;
     /// The engines' rendered configurations; root only, removed on stop.
     std::filesystem::path runtimeFolder;
+    /// The connected clients of the IPsec-only services (IpsecClients); removed on stop.
+    std::filesystem::path ipsecClients;
     std::filesystem::path pidFile;
     /// vpnd's programs in pppd's ip-up.d and ip-down.d while it runs.
     std::filesystem::path ipUpHook;

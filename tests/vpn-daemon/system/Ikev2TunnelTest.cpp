@@ -153,9 +153,20 @@ TEST_F(Ikev2ClientOfTheRealServer, AnAccountReachesTheLanThroughTheTunnelAndAWro
     EXPECT_EQ(packets(wire.out, "clear_icmp"), 0u) << wire.out;
     EXPECT_GE(packets(wire.out, "esp_in_udp"), 5u) << wire.out;
 
-    // The client's arrival is in vpnd's log as the agent reads it.
+    // The client's arrival is in vpnd's log and its route listing, and the agent
+    // lists the account.
     EXPECT_TRUE(holds(systemtest::daemonLog(), "IKEv2 connection established"))
         << systemtest::daemonLog();
+    const auto routes = simtest::runProgram({"/usr/sbin/vpnd", "--routes"});
+    EXPECT_TRUE(
+        std::regex_search(routes.out, std::regex(R"(default +10\.231\.0\.1\d +\S+ +ipsec0\n)")))
+        << routes.out;
+    const auto listed =
+        simtest::runProgram({(simtest::binDir() / "brisken").string(), "connections"});
+    EXPECT_TRUE(
+        std::regex_match(listed.out, std::regex(account + R"( \| 10\.231\.0\.1\d \| IKEv2 \| )"
+                                                          R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\n)")))
+        << listed.out << listed.err << systemtest::daemonLog();
 
     // The same account with a wrong password gets nowhere.
     client->stopEngines();

@@ -298,6 +298,73 @@ secrets {
     return startWrittenCharon();
 }
 
+std::string ClientNamespace::startXauthClient(const std::string &presharedKey,
+                                              const std::string &account,
+                                              const std::string &password,
+                                              const std::string &remoteNetwork)
+{
+    const fs::path dir = m_dir.path();
+    testsupport::writeFile(
+        dir / "strongswan.conf",
+        filled(R"(charon {
+  load_modular = no
+  load = kernel-libipsec kernel-netlink socket-default vici random nonce openssl kdf aes sha1 sha2 hmac gcm xauth-generic
+  plugins {
+    vici {
+      socket = @URI@
+    }
+  }
+  filelog {
+    client {
+      path = @LOG@
+      default = 1
+      flush_line = yes
+    }
+  }
+}
+)",
+               {{"@URI@", charonUri()}, {"@LOG@", (dir / "charon.log").string()}}));
+    testsupport::writeFile(dir / "swanctl.conf", filled(R"(connections {
+  xauth {
+    version = 1
+    aggressive = no
+    remote_addrs = @SERVER@
+    vips = 0.0.0.0
+    local {
+      auth = psk
+    }
+    local-xauth {
+      auth = xauth
+      xauth_id = @ACCOUNT@
+    }
+    remote {
+      auth = psk
+    }
+    children {
+      tunnel {
+        remote_ts = @LAN@
+      }
+    }
+  }
+}
+secrets {
+  ike-server {
+    secret = @PSK@
+  }
+  xauth-account {
+    id = @ACCOUNT@
+    secret = @PASSWORD@
+  }
+}
+)",
+                                                        {{"@SERVER@", kServerAddress},
+                                                         {"@ACCOUNT@", account},
+                                                         {"@PSK@", hex(presharedKey)},
+                                                         {"@PASSWORD@", hex(password)},
+                                                         {"@LAN@", remoteNetwork}}));
+    return startWrittenCharon();
+}
+
 simtest::RunResult ClientNamespace::run(const std::vector<std::string> &command, int timeoutSeconds)
 {
     std::vector<std::string> inNamespace{kIp, "netns", "exec", m_name};

@@ -46,6 +46,11 @@ public:
     /// authority's certificate alone, a tunnel to `remoteNetwork`. "" or why not.
     std::string startIkev2Client(const std::string &caCertificate, const std::string &account,
                                  const std::string &password, const std::string &remoteNetwork);
+    /// An IPsec/XAuth client as Apple's "Cisco IPSec" is one: IKEv1 main mode with
+    /// the shared secret, then the account by XAuth, ESP in user space, a virtual
+    /// address from the server, a tunnel to `remoteNetwork`. "" or why not.
+    std::string startXauthClient(const std::string &presharedKey, const std::string &account,
+                                 const std::string &password, const std::string &remoteNetwork);
     /// Brings up that child of the loaded connection.
     simtest::RunResult initiateChild(const std::string &child, int timeoutSeconds);
     /// The client's own folder (root's alone), for files its commands read.

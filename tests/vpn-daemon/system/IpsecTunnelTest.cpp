@@ -1,6 +1,7 @@
-// The whole way of an IKEv2 client, as an administrator sets the server up with
-// Tarnwick's commands: a client on another network signs in with an account,
-// checks the server against the suite's own authority alone, and reaches a host
+// The whole way of an IKEv2 or IPsec/XAuth client, as an administrator sets the
+// server up with Tarnwick's commands: a client on another network signs in with an
+// account (IKEv2: checking the server against the suite's own authority alone; XAuth:
+// with the shared secret first), and reaches a host
 // on the server's LAN through the tunnel. ESP runs in user space at both ends
 // where the kernel has none, as it does on this kind of machine.
 #include "ClientNamespace.h"
@@ -15,6 +16,7 @@ using systemtest::RealRootTest;
 
 constexpr const char *kLanHost = "10.88.0.2";
 constexpr const char *kLanNetwork = "10.88.0.0/24";
+constexpr const char *kSharedSecret = "the server's shared secret";
 
 /// A LAN behind the server: a namespace with one host, wired to the server's.
 class LanBehindTheServer
@@ -70,7 +72,7 @@ std::uint64_t packets(const std::string &listing, const std::string &counter)
     return std::stoull(found[1]);
 }
 
-class Ikev2ClientOfTheRealServer : public RealRootTest
+class IpsecClientOfTheRealServer : public RealRootTest
 {
 protected:
     void SetUp() override
@@ -85,9 +87,12 @@ protected:
         lan = std::make_unique<LanBehindTheServer>();
         ASSERT_EQ(lan->problem, "");
 
-        const auto set =
-            tarnwick({"set", "--ikev2", "on", "--ikev2-range", "10.231.0.10", "10.231.0.20",
-                      "--server-name", ClientNamespace::kServerAddress, "--dns", "10.88.0.53"});
+        // Both IPsec-only services in one charon.
+        const auto set = tarnwick({"set", "--ikev2", "on", "--ikev2-range", "10.231.0.10",
+                                   "10.231.0.20", "--xauth", "on", "--xauth-range", "10.232.0.10",
+                                   "10.232.0.20", "--server-name", ClientNamespace::kServerAddress,
+                                   "--dns", "10.88.0.53", "--secret-stdin"},
+                                  std::string(kSharedSecret) + "\n");
         ASSERT_EQ(set.exitCode, 0) << set.err;
         ASSERT_EQ(tarnwick({"users", "add"}).exitCode, 0);
         const auto listed = tarnwick({"users", "list", "--secrets"});
@@ -127,7 +132,7 @@ protected:
     std::string authority;
 };
 
-TEST_F(Ikev2ClientOfTheRealServer, AnAccountReachesTheLanThroughTheTunnelAndAWrongPasswordDoesNot)
+TEST_F(IpsecClientOfTheRealServer, AnAccountReachesTheLanThroughTheTunnelAndAWrongPasswordDoesNot)
 {
     const std::string daemonLog = systemtest::daemonLog();
     EXPECT_TRUE(holds(daemonLog, "IPsec through kernel-")) << daemonLog;
@@ -181,6 +186,33 @@ TEST_F(Ikev2ClientOfTheRealServer, AnAccountReachesTheLanThroughTheTunnelAndAWro
     EXPECT_EQ(stopped.exitCode, 0) << stopped.err;
     EXPECT_TRUE(systemtest::serverProcesses().empty());
     EXPECT_EQ(systemtest::serverLeftovers(), std::vector<std::string>{});
+}
+
+TEST_F(IpsecClientOfTheRealServer, AnXauthClientWithTheSecretAndAnAccountReachesTheLanToo)
+{
+    ASSERT_EQ(client->startXauthClient(kSharedSecret, account, password, kLanNetwork), "");
+    const auto initiated = client->initiateChild("tunnel", 20);
+    const std::string sas = client->ipsecSas();
+    ASSERT_TRUE(holds(sas, "ESTABLISHED"))
+        << sas << initiated.out << client->charonLog() << serverCharonLog();
+    EXPECT_TRUE(holds(sas, "IKEv1")) << sas;
+    EXPECT_TRUE(std::regex_search(sas, std::regex("10\\.232\\.0\\.(1\\d|20)"))) << sas;
+    const auto ping = client->run({"/usr/bin/ping", "-c", "3", "-W", "2", kLanHost});
+    EXPECT_TRUE(holds(ping.out, "3 received")) << ping.out << ping.err;
+    const auto listed =
+        simtest::runProgram({(simtest::binDir() / "brisken").string(), "connections"});
+    EXPECT_TRUE(holds(listed.out, account + " | 10.232.0.1")) << listed.out;
+    EXPECT_TRUE(holds(listed.out, " | IPsec | ")) << listed.out;
+
+    // The right secret with a wrong password, and a wrong secret: no tunnel.
+    for (const auto &[secret, accountPassword] :
+         {std::pair<std::string, std::string>{kSharedSecret, password + "x"},
+          {std::string(kSharedSecret) + "x", password}}) {
+        client->stopEngines();
+        ASSERT_EQ(client->startXauthClient(secret, account, accountPassword, kLanNetwork), "");
+        client->initiateChild("tunnel", 8);
+        EXPECT_FALSE(holds(client->ipsecSas(), "ESTABLISHED")) << client->ipsecSas();
+    }
 }
 
 } // namespace

@@ -9,7 +9,7 @@ packages=(
   libssl-dev openssl libplist-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
-  python3 procps psmisc xvfb xauth iputils-ping
+  python3 procps psmisc xvfb xauth iputils-ping iperf3
   fonts-dejavu-core
   sudo pkexec xdg-utils python3-aiosmtpd
   dbus at-spi2-core python3-pyatspi x11-apps

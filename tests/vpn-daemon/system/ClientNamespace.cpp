@@ -365,6 +365,35 @@ secrets {
     return startWrittenCharon();
 }
 
+std::string ClientNamespace::startClientWith(const std::string &plugins,
+                                             const std::string &swanctlConf)
+{
+    const fs::path dir = m_dir.path();
+    testsupport::writeFile(dir / "strongswan.conf",
+                           filled(R"(charon {
+  load_modular = no
+  load = @PLUGINS@
+  plugins {
+    vici {
+      socket = @URI@
+    }
+  }
+  filelog {
+    client {
+      path = @LOG@
+      default = 0
+      flush_line = yes
+    }
+  }
+}
+)",
+                                  {{"@URI@", charonUri()},
+                                   {"@LOG@", (dir / "charon.log").string()},
+                                   {"@PLUGINS@", plugins}}));
+    testsupport::writeFile(dir / "swanctl.conf", swanctlConf);
+    return startWrittenCharon();
+}
+
 simtest::RunResult ClientNamespace::run(const std::vector<std::string> &command, int timeoutSeconds)
 {
     std::vector<std::string> inNamespace{kIp, "netns", "exec", m_name};

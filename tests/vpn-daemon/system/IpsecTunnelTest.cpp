@@ -7,7 +7,12 @@
 #include "ClientNamespace.h"
 #include "RealRootTest.h"
 
+#include <csignal>
+#include <iostream>
 #include <regex>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -43,6 +48,14 @@ public:
         }
     }
     ~LanBehindTheServer() { simtest::runProgram({"/usr/sbin/ip", "netns", "del", m_name}); }
+
+    /// A command on the LAN's host.
+    simtest::RunResult run(const std::vector<std::string> &command, int timeoutSeconds = 60)
+    {
+        std::vector<std::string> inNamespace{"/usr/sbin/ip", "netns", "exec", m_name};
+        inNamespace.insert(inNamespace.end(), command.begin(), command.end());
+        return simtest::runProgram(inNamespace, {}, std::chrono::seconds(timeoutSeconds));
+    }
 
     std::string problem;
 
@@ -213,6 +226,179 @@ TEST_F(IpsecClientOfTheRealServer, AnXauthClientWithTheSecretAndAnAccountReaches
         client->initiateChild("tunnel", 8);
         EXPECT_FALSE(holds(client->ipsecSas(), "ESTABLISHED")) << client->ipsecSas();
     }
+}
+
+// Benchmarks, run by hand (they measure; they assert only that the work was done):
+//   vpn_system_tests --gtest_also_run_disabled_tests --gtest_filter='*Benchmark*'
+
+constexpr const char *kClientPlugins =
+    "kernel-libipsec kernel-netlink socket-default vici random nonce openssl kdf aes sha1 sha2 "
+    "hmac gcm pem pkcs1 x509 pubkey revocation constraints eap-identity eap-mschapv2";
+
+// Bits per second received, from iperf3's JSON.
+double receivedRate(const std::string &json)
+{
+    std::smatch found;
+    const auto at = json.find("\"sum_received\"");
+    const std::string rest = at == std::string::npos ? std::string() : json.substr(at);
+    if (!std::regex_search(rest, found, std::regex(R"("bits_per_second":\s*([0-9.e+]+))")))
+        return 0;
+    return std::stod(found[1]);
+}
+
+// iperf3 from the client to the LAN's host through whatever tunnel is up.
+double throughput(ClientNamespace &client, LanBehindTheServer &lan)
+{
+    std::thread server([&] { lan.run({"/usr/bin/iperf3", "-s", "-1"}, 30); });
+    simtest::RunResult measured;
+    // Until the server listens (iperf3 says so in its JSON, with status 0).
+    for (int attempt = 0; attempt < 50 && receivedRate(measured.out) == 0; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        measured = client.run({"/usr/bin/iperf3", "-c", kLanHost, "-t", "5", "-J"}, 30);
+    }
+    server.join();
+    if (receivedRate(measured.out) == 0)
+        std::cout << "iperf3: " << measured.exitCode << " " << measured.out.substr(0, 2000)
+                  << measured.err << "\n";
+    return receivedRate(measured.out);
+}
+
+std::string ikev2Client(const std::string &authority, const std::string &account,
+                        const std::string &password, const std::string &name, bool start)
+{
+    return "  " + name +
+           " {\n    version = 2\n    remote_addrs = " + ClientNamespace::kServerAddress +
+           "\n    vips = 0.0.0.0\n    local {\n      auth = eap-mschapv2\n      eap_id = " +
+           account + "\n    }\n    remote {\n      auth = pubkey\n      id = " +
+           ClientNamespace::kServerAddress + "\n      cacerts = " + authority +
+           "\n    }\n    children {\n      " + name + " {\n        remote_ts = " + kLanNetwork +
+           (start ? "\n        start_action = start" : "") + "\n      }\n    }\n  }\n";
+    (void)password;
+}
+
+TEST_F(IpsecClientOfTheRealServer, DISABLED_BenchmarkHundredIkev2ClientsAtOnce)
+{
+    constexpr int kClients = 100;
+    ASSERT_EQ(tarnwick({"stop"}).exitCode, 0);
+    ASSERT_EQ(tarnwick({"set", "--ikev2-range", "10.231.0.10", "10.231.0.250"}).exitCode, 0);
+    ASSERT_EQ(tarnwick({"users", "add", "--count", std::to_string(kClients - 1)}).exitCode, 0);
+    ASSERT_EQ(tarnwick({"start"}).exitCode, 0) << systemtest::daemonLog();
+    const auto listed = tarnwick({"users", "list", "--secrets"});
+    // A hundred clients come from a hundred addresses (charon holds back many
+    // half-open IKE SAs from one address).
+    for (int i = 0; i < kClients; ++i)
+        ASSERT_EQ(client
+                      ->run({"/usr/sbin/ip", "addr", "add",
+                             "10.77.0." + std::to_string(100 + i) + "/24", "dev", "wire0"})
+                      .exitCode,
+                  0);
+    std::string connections;
+    std::string secrets;
+    const std::string authorityFile = (client->directory() / "authority.pem").string();
+    testsupport::writeFile(authorityFile, authority);
+    std::istringstream lines(listed.out);
+    int count = 0;
+    for (std::string line; std::getline(lines, line) && count < kClients;) {
+        const auto tab = line.find('\t');
+        const std::string name = line.substr(0, tab);
+        std::string connection =
+            ikev2Client(authorityFile, name, "", "c" + std::to_string(count), true);
+        connection.insert(connection.find("    vips"),
+                          "    local_addrs = 10.77.0." + std::to_string(100 + count) + "\n");
+        connections += connection;
+        secrets += "  eap-" + std::to_string(count) + " {\n    id = " + name + "\n    secret = \"" +
+                   line.substr(tab + 1) + "\"\n  }\n";
+        ++count;
+    }
+    ASSERT_EQ(count, kClients);
+    // Every connection starts as it is loaded: the clock runs from the load.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(client->startClientWith(kClientPlugins, "connections {\n" + connections +
+                                                          "}\nsecrets {\n" + secrets + "}\n"),
+              "");
+    int established = 0;
+    auto last = start;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
+        const std::string sas = client->ipsecSas();
+        established = 0;
+        for (auto at = sas.find("INSTALLED"); at != std::string::npos;
+             at = sas.find("INSTALLED", at + 1))
+            ++established;
+        last = std::chrono::steady_clock::now();
+        if (established >= kClients)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::cout << "IKEv2 clients established: " << established << " of " << kClients << " in "
+              << std::chrono::duration<double>(last - start).count() << " s\n";
+    EXPECT_EQ(established, kClients);
+}
+
+TEST_F(IpsecClientOfTheRealServer, DISABLED_BenchmarkThroughputAgainstAHandWrittenSetUp)
+{
+    // Ours: the IKEv2 service as Tarnwick set it up.
+    ASSERT_EQ(client->startIkev2Client(authority, account, password, kLanNetwork), "");
+    ASSERT_TRUE(holds(client->initiateChild("tunnel", 20).out, "successfully"));
+    const double ours = throughput(*client, *lan);
+    client->stopEngines();
+    ASSERT_EQ(tarnwick({"stop"}).exitCode, 0);
+
+    // By hand: strongSwan's own minimal set-up with the same ESP plugin, a shared
+    // key, a pool, forwarding and NAT.
+    const std::filesystem::path dir = home.path() / "by-hand";
+    std::filesystem::create_directories(dir);
+    testsupport::writeFile(
+        dir / "strongswan.conf",
+        "charon {\n  load_modular = no\n  load = " + std::string(kClientPlugins) +
+            "\n  plugins {\n    vici {\n      socket = unix://" + (dir / "vici").string() +
+            "\n    }\n  }\n}\n");
+    testsupport::writeFile(dir / "swanctl.conf",
+                           "connections {\n  hand {\n    version = 2\n    pools = p\n    local {\n"
+                           "      auth = psk\n      id = 10.77.0.1\n    }\n    remote {\n"
+                           "      auth = psk\n    }\n    children {\n      hand {\n"
+                           "        local_ts = 0.0.0.0/0\n      }\n    }\n  }\n}\n"
+                           "pools {\n  p {\n    addrs = 10.233.0.10-10.233.0.20\n  }\n}\n"
+                           "secrets {\n  ike {\n    secret = by-hand\n  }\n}\n");
+    testsupport::writeFile("/proc/sys/net/ipv4/ip_forward", "1");
+    // The LAN's router knows no VPN pool: by hand too, the clients are translated.
+    testsupport::writeFile(dir / "nat.nft",
+                           "table ip hand {\n  chain postrouting {\n    type nat hook postrouting "
+                           "priority srcnat; policy accept;\n    ip saddr 10.233.0.0/24 "
+                           "masquerade\n  }\n}\n");
+    ASSERT_EQ(simtest::runProgram({"/usr/sbin/nft", "-f", (dir / "nat.nft").string()}).exitCode, 0);
+    pid_t charon = ::fork();
+    if (charon == 0) {
+        ::setenv("STRONGSWAN_CONF", (dir / "strongswan.conf").c_str(), 1);
+        ::execl(vpn::engines::kCharon, "charon", nullptr);
+        ::_exit(127);
+    }
+    const std::string uri = "unix://" + (dir / "vici").string();
+    for (int i = 0; i < 200 && !std::filesystem::exists(dir / "vici"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(simtest::runProgram({vpn::engines::kSwanctl, "--load-all", "--file",
+                                   (dir / "swanctl.conf").string(), "--uri", uri})
+                  .exitCode,
+              0);
+    ASSERT_EQ(client->startClientWith(
+                  kClientPlugins,
+                  std::string("connections {\n  hand {\n    version = 2\n    remote_addrs = ") +
+                      ClientNamespace::kServerAddress +
+                      "\n    vips = 0.0.0.0\n    local {\n      auth = psk\n    }\n"
+                      "    remote {\n      auth = psk\n      id = 10.77.0.1\n    }\n"
+                      "    children {\n      tunnel {\n        remote_ts = 10.88.0.0/24\n      }\n"
+                      "    }\n  }\n}\nsecrets {\n  ike {\n    secret = by-hand\n  }\n}\n"),
+              "");
+    ASSERT_TRUE(holds(client->initiateChild("tunnel", 20).out, "successfully"));
+    const double byHand = throughput(*client, *lan);
+    ::kill(charon, SIGTERM);
+    ::waitpid(charon, nullptr, 0);
+    simtest::runProgram({"/usr/sbin/nft", "delete", "table", "ip", "hand"});
+
+    std::cout << "Throughput through the tunnel: ours " << ours / 1e6 << " Mbit/s, by hand "
+              << byHand / 1e6 << " Mbit/s, ratio " << (byHand > 0 ? ours / byHand : 0) << "\n";
+    EXPECT_GT(ours, 0);
+    EXPECT_GT(byHand, 0);
 }
 
 } // namespace

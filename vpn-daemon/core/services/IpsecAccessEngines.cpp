@@ -34,7 +34,7 @@ std::string IpsecAccessEngines::clientChild(const std::string &name,
            name +
            " {\n"
            "        local_ts = 0.0.0.0/0\n"
-           "        esp_proposals = aes256gcm16,aes128gcm16,aes256-sha256,aes128-sha256,"
+           "        esp_proposals = aes128gcm16,aes256gcm16,aes256-sha256,aes128-sha256,"
            "aes256-sha1,aes128-sha1,default\n"
            "        dpd_action = clear\n"
            "        updown = " +

@@ -13,7 +13,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char *kL2tpPluginName = "nm-l2tp-service.name";
+struct PluginFacts
+{
+    const char *serviceFile; ///< its service description in the plugin folders
+    const char *what;
+    const char *package;
+};
+
+PluginFacts factsOf(NetworkManagerConnections::Plugin plugin)
+{
+    return plugin == NetworkManagerConnections::Plugin::Strongswan
+               ? PluginFacts{"nm-strongswan-service.name", "strongSwan (IKEv2)",
+                             "network-manager-strongswan"}
+               : PluginFacts{"nm-l2tp-service.name", "L2TP", "network-manager-l2tp"};
+}
 
 bool validFileName(const std::string &name)
 {
@@ -34,19 +47,21 @@ NetworkManagerConnections::NetworkManagerConnections(Places places, PrivilegedEx
 {
 }
 
-std::string NetworkManagerConnections::missingPieces() const
+std::string NetworkManagerConnections::missingPieces(Plugin wanted) const
 {
+    const PluginFacts facts = factsOf(wanted);
     if (m_places.nmcli.empty())
-        return "NetworkManager is not installed. The Debian packages network-manager and "
-               "network-manager-l2tp bring it and its L2TP plugin.";
+        return std::string("NetworkManager is not installed. The Debian packages network-manager "
+                           "and ") +
+               facts.package + " bring it and its " + facts.what + " plugin.";
     bool plugin = false;
     for (const auto &folder : m_places.pluginFolders) {
         std::error_code error;
-        plugin = plugin || fs::exists(fs::path(folder) / kL2tpPluginName, error);
+        plugin = plugin || fs::exists(fs::path(folder) / facts.serviceFile, error);
     }
     if (!plugin)
-        return "NetworkManager's L2TP plugin is not installed. The Debian package "
-               "network-manager-l2tp brings it.";
+        return std::string("NetworkManager's ") + facts.what +
+               " plugin is not installed. The Debian package " + facts.package + " brings it.";
     const auto running = ProcessRunner::run(m_places.nmcli, {"-t", "-f", "RUNNING", "general"});
     if (!running.started || running.exitStatus != 0 || running.output.rfind("running", 0) != 0)
         return "NetworkManager is not running on this machine.";

@@ -29,9 +29,12 @@ public:
     /// folder itself; it is not owned and may be null.
     explicit NetworkManagerConnections(Places places, PrivilegedExecutor *executor = nullptr);
 
-    /// Why no L2TP connection can be added here, naming the Debian packages that
-    /// bring what is missing; "" when it can.
-    std::string missingPieces() const;
+    /// The VPN plugins of NetworkManager a connection may need.
+    enum class Plugin { L2tp, Strongswan };
+
+    /// Why no connection of that plugin can be added here, naming the Debian
+    /// packages that bring what is missing; "" when it can.
+    std::string missingPieces(Plugin plugin = Plugin::L2tp) const;
 
     /// Installs the keyfile under `fileName` (a plain file name) and has the running
     /// NetworkManager load it; a file of that name is replaced. False, with

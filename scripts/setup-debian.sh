@@ -13,7 +13,7 @@ packages=(
   fonts-dejavu-core
   sudo pkexec xdg-utils python3-aiosmtpd
   dbus at-spi2-core python3-pyatspi x11-apps
-  network-manager network-manager-l2tp
+  network-manager network-manager-l2tp network-manager-strongswan
   # the engines vpnd drives: IKE, L2TP, PPTP, PPP, NAT, namespaces for its tests;
   # charon's OpenSSL plugin brings 3DES and the elliptic-curve groups that older
   # and newer clients ask for

@@ -4,6 +4,7 @@
 #include "ClientConfigurator.h"
 
 #include "AtomicFile.h"
+#include "NetworkManagerConnections.h"
 
 namespace pellory {
 
@@ -36,6 +37,18 @@ ClientConfigurator::profileText(vpn::ProfileFormat format, std::string &problem,
     return settings ? vpn::profileText(format, *settings, problem) : std::nullopt;
 }
 
+namespace {
+
+// The NetworkManager plugin a connection of that kind runs on.
+vpn::NetworkManagerConnections::Plugin pluginFor(const vpn::ConnectionSettings &settings)
+{
+    return settings.kind == vpn::ConnectionKind::Ikev2
+               ? vpn::NetworkManagerConnections::Plugin::Strongswan
+               : vpn::NetworkManagerConnections::Plugin::L2tp;
+}
+
+} // namespace
+
 bool ClientConfigurator::addToNetworkManager(std::string &problem,
                                              std::optional<vpn::ConnectionKind> kind)
 {
@@ -46,7 +59,7 @@ bool ClientConfigurator::addToNetworkManager(std::string &problem,
         problem = "NetworkManager is not available to this program.";
         return false;
     }
-    problem = m_services.networkManager->missingPieces();
+    problem = m_services.networkManager->missingPieces(pluginFor(*settings));
     if (!problem.empty())
         return false;
     // The CA the keyfile names stays in this user's own support folder, which no
@@ -83,8 +96,9 @@ void ClientConfigurator::createProfile(vpn::ProfileFormat format, Sender)
     // keyfile is saved, with what the machine lacks said beside it.
     std::string missing;
     if (format == vpn::ProfileFormat::NetworkManager) {
-        missing = m_services.networkManager ? m_services.networkManager->missingPieces()
-                                            : std::string("NetworkManager is not available.");
+        missing = !m_services.networkManager
+                      ? std::string("NetworkManager is not available.")
+                      : m_services.networkManager->missingPieces(pluginFor(*settings));
         if (missing.empty()) {
             if (addToNetworkManager(problem, profileKind))
                 alertSuccess(kConnectionAdded);

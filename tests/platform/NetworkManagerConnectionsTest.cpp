@@ -29,6 +29,14 @@ TEST(NetworkManagerConnections, SaysWhatIsMissingAndWhichPackagesBringIt)
         {"no L2TP plugin", "running", false, true, "package network-manager-l2tp"},
         {"daemon stopped", "asleep", true, true, "not running"},
     };
+    // IKEv2 needs the strongSwan plugin, which the fake's folder lacks.
+    {
+        FakeNetworkManager fake;
+        const std::string missing =
+            vpn::NetworkManagerConnections(fake.places())
+                .missingPieces(vpn::NetworkManagerConnections::Plugin::Strongswan);
+        EXPECT_NE(missing.find("package network-manager-strongswan"), std::string::npos) << missing;
+    }
     for (const auto &test : cases) {
         FakeNetworkManager fake(test.state, 0, test.plugin);
         auto places = fake.places();

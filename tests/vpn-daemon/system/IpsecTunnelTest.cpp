@@ -7,6 +7,7 @@
 #include "ClientNamespace.h"
 #include "RealRootTest.h"
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <regex>
@@ -340,7 +341,8 @@ TEST_F(IpsecClientOfTheRealServer, DISABLED_BenchmarkThroughputAgainstAHandWritt
     // Ours: the IKEv2 service as Tarnwick set it up.
     ASSERT_EQ(client->startIkev2Client(authority, account, password, kLanNetwork), "");
     ASSERT_TRUE(holds(client->initiateChild("tunnel", 20).out, "successfully"));
-    const double ours = throughput(*client, *lan);
+    // Each measured twice, the better kept: the first run also warms the machine.
+    const double ours = std::max(throughput(*client, *lan), throughput(*client, *lan));
     client->stopEngines();
     ASSERT_EQ(tarnwick({"stop"}).exitCode, 0);
 
@@ -390,7 +392,7 @@ TEST_F(IpsecClientOfTheRealServer, DISABLED_BenchmarkThroughputAgainstAHandWritt
                       "    }\n  }\n}\nsecrets {\n  ike {\n    secret = by-hand\n  }\n}\n"),
               "");
     ASSERT_TRUE(holds(client->initiateChild("tunnel", 20).out, "successfully"));
-    const double byHand = throughput(*client, *lan);
+    const double byHand = std::max(throughput(*client, *lan), throughput(*client, *lan));
     ::kill(charon, SIGTERM);
     ::waitpid(charon, nullptr, 0);
     simtest::runProgram({"/usr/sbin/nft", "delete", "table", "ip", "hand"});

@@ -371,6 +371,11 @@ TEST_F(IpsecClientOfTheRealServer, DISABLED_BenchmarkThroughputAgainstAHandWritt
     ASSERT_EQ(simtest::runProgram({"/usr/sbin/nft", "-f", (dir / "nat.nft").string()}).exitCode, 0);
     pid_t charon = ::fork();
     if (charon == 0) {
+        // A daemon in a session of its own, as vpnd's charon is (and as systemd or
+        // `ipsec start` would run it). The kernel's scheduler shares the CPUs fairly
+        // between sessions: left in the test's session, this server would take CPU time
+        // from the client and the LAN host on the same cores, which ours cannot.
+        ::setsid();
         ::setenv("STRONGSWAN_CONF", (dir / "strongswan.conf").c_str(), 1);
         ::execl(vpn::engines::kCharon, "charon", nullptr);
         ::_exit(127);

@@ -368,8 +368,18 @@ int serve(const VpndPaths &paths, const InstalledConfiguration &installed, const
         const timespec timeout{1, 0};
         siginfo_t info{};
         const int signal = sigtimedwait(&signals, &info, &timeout);
-        if (signal == SIGTERM || signal == SIGINT || signal == SIGHUP)
+        if (signal == SIGTERM || signal == SIGINT)
             break;
+        // Log rotation: the file moved away; go on in a new one at the log's path.
+        if (signal == SIGHUP) {
+            if (auto reopened = DaemonLog::open(paths.log)) {
+                log = std::move(reopened.value());
+                log.daemonLine("Log reopened");
+            } else {
+                log.daemonLine("Log not reopened: " + reopened.error());
+            }
+            continue;
+        }
         // One engine gone leaves a server that half works: stop the rest too.
         if (const Engine *ended = server.endedEngine()) {
             log.daemonLine("Engine " + ended->name() + " ended by itself (" + ended->ending() +
@@ -431,7 +441,8 @@ int startDaemon(const VpndPaths &paths, const std::string &program, const std::s
         input.serverKey = certificates.read(certificates.serverKey());
     }
     auto plan =
-        EngineConfigRenderer::plan(input, {paths.runtimeFolder.string(), program, systemRoot});
+        EngineConfigRenderer::plan(
+            input, {paths.runtimeFolder.string(), program, systemRoot, paths.engineLog.string()});
     if (!plan)
         return refuse(plan.error());
 

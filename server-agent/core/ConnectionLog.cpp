@@ -81,6 +81,8 @@ public:
 
     /// Where in the log each address's anchor line starts; the first line for those
     /// not found.
+    bool anchored(size_t index) const { return m_anchors[index].has_value(); }
+
     std::vector<size_t> anchorStarts() const
     {
         std::vector<size_t> starts(m_anchors.size());
@@ -279,23 +281,48 @@ ConnectionLog::records(const std::vector<std::string> &addresses) const
 {
     if (addresses.empty())
         return {};
-    // A log cut shorter while we read it is read again as it is now.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (auto found = recordsFromFile(addresses))
-            return std::move(*found);
+    Reading current = readWithRetries(m_path, addresses);
+    // A client that connected before the log was rotated has its lines in the log's
+    // previous generation, which the rotation keeps uncompressed. Only addresses the
+    // current log never gave out are looked up there: a later line always wins.
+    std::vector<std::string> older;
+    std::vector<size_t> positions;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        if (!current.anchored[i]) {
+            older.push_back(addresses[i]);
+            positions.push_back(i);
+        }
     }
-    return recordsInText({}, addresses);
+    if (!older.empty()) {
+        const Reading previous = readWithRetries(m_path + ".1", older);
+        for (size_t j = 0; j < older.size(); ++j) {
+            if (previous.anchored[j])
+                current.records[positions[j]] = previous.records[j];
+        }
+    }
+    return std::move(current.records);
 }
 
-std::optional<std::vector<ConnectionRecord>>
-ConnectionLog::recordsFromFile(const std::vector<std::string> &addresses) const
+ConnectionLog::Reading ConnectionLog::readWithRetries(const std::string &path,
+                                                      const std::vector<std::string> &addresses)
 {
-    FileCloser file{::open(m_path.c_str(), O_RDONLY | O_CLOEXEC)};
+    // A log cut shorter while we read it is read again as it is now.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (auto found = readFile(path, addresses))
+            return std::move(*found);
+    }
+    return {recordsInText({}, addresses), std::vector<bool>(addresses.size(), false)};
+}
+
+std::optional<ConnectionLog::Reading>
+ConnectionLog::readFile(const std::string &path, const std::vector<std::string> &addresses)
+{
+    FileCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     struct stat info
     {
     };
     if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return recordsInText({}, addresses);
+        return Reading{recordsInText({}, addresses), std::vector<bool>(addresses.size(), false)};
     // The daemon may append while we read: the log ends where it ended when we began.
     const size_t size = static_cast<size_t>(info.st_size);
 
@@ -325,7 +352,10 @@ ConnectionLog::recordsFromFile(const std::vector<std::string> &addresses) const
             std::vector<size_t> starts = anchors.anchorStarts();
             for (size_t &start : starts)
                 start -= windowStart;
-            return buildRecords(text, addresses, starts);
+            std::vector<bool> anchored(addresses.size());
+            for (size_t i = 0; i < addresses.size(); ++i)
+                anchored[i] = anchors.anchored(i);
+            return Reading{buildRecords(text, addresses, starts), std::move(anchored)};
         }
         windowSize = std::min(size, windowSize * 4);
     }

@@ -37,6 +37,9 @@ inline constexpr size_t kTimeLength = 19;
 /// stopped. A months-long log with the connections near its end costs little more
 /// than its last megabytes.
 ///
+/// After a rotation, an address the log never gave out is looked up in the log's
+/// previous generation (PATH.1), where a client connected before it has its lines.
+///
 /// A log that cannot be read reads as empty: every record then holds the address
 /// and three empty texts, and the agent carries on.
 class ConnectionLog
@@ -58,9 +61,17 @@ public:
                                                        const std::vector<std::string> &addresses);
 
 private:
+    struct Reading
+    {
+        std::vector<ConnectionRecord> records;
+        /// Whether the log gave out each address at all.
+        std::vector<bool> anchored;
+    };
+    static Reading readWithRetries(const std::string &path,
+                                   const std::vector<std::string> &addresses);
     /// Nothing when the log changed under the reading.
-    std::optional<std::vector<ConnectionRecord>>
-    recordsFromFile(const std::vector<std::string> &addresses) const;
+    static std::optional<Reading> readFile(const std::string &path,
+                                           const std::vector<std::string> &addresses);
 
     std::string m_path;
 };

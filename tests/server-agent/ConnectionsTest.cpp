@@ -224,6 +224,24 @@ TEST(ConnectionRecordTest, UnreadableOrMissingLogKeepsEveryConnection)
     }
 }
 
+TEST(ConnectionRecordTest, ClientsFromBeforeARotationAreFoundInThePreviousLog)
+{
+    testsupport::TempDir dir;
+    const std::string path = (dir.path() / "vpnd.log").string();
+    // alice and bob connected before the rotation; bob's address was given out again
+    // after it, to carol, whose line must win; dave's address appears nowhere.
+    testsupport::writeFile(path + ".1", kHeader + connection("09:00:00", "10.0.0.2", "alice", "L2TP") +
+                                            connection("09:30:00", "10.0.0.3", "bob", "PPTP"));
+    testsupport::writeFile(path, kHeader + connection("10:00:00", "10.0.0.3", "carol", "IKEv2") +
+                                     connection("10:05:00", "10.0.0.5", "erin", "L2TP"));
+    const auto records = ConnectionLog(path).records({"10.0.0.2", "10.0.0.3", "10.0.0.4"});
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0], (ConnectionRecord{"alice", "10.0.0.2", "L2TP", "2011-09-22 09:00:00"}));
+    EXPECT_EQ(records[1], (ConnectionRecord{"carol", "10.0.0.3", "IKEv2", "2011-09-22 10:00:00"}));
+    // An address neither log gave out keeps the current log's reading.
+    EXPECT_EQ(records[2], ConnectionLog::recordsInText(testsupport::readFile(path), {"10.0.0.4"})[0]);
+}
+
 // Random logs over a small alphabet of lines, so that anchors repeat, hide inside
 // longer addresses, stand before or after their authentication, or are missing.
 std::string randomLog(std::mt19937 &random, size_t lines)

@@ -14,7 +14,7 @@ using namespace vpn::vpnd;
 
 namespace {
 
-const RenderTarget kTarget{"/run/vpnd", "/usr/sbin/vpnd", ""};
+const RenderTarget kTarget{"/run/vpnd", "/usr/sbin/vpnd", "", "/var/log/ppp/vpnd-engines.log"};
 
 ServerConfig config(const vpn::PlistValue &settings)
 {

@@ -1,6 +1,7 @@
 // vpnd with the real engines, each run in a network namespace the test creates and
 // removes. Needs root and the Debian engines; this machine's kernel may lack PPP,
 // L2TP and ESP, so the tests stop at what the engines do before a client's data.
+#include "PidFile.h"
 #include "KernelIpsec.h"
 #include "Keychain.h"
 #include "ProcessHelpers.h"
@@ -125,7 +126,7 @@ TEST_F(VpndEngines, StartsTheEnginesOfBothServicesAndLeavesNothingAfterStop)
     EXPECT_TRUE(listensIn(m_ns, "/proc/net/tcp", "06BB")) << "pptpd on TCP 1723";
     // charon loaded the list vpnd gave it, whatever else is installed (the setup
     // installs the extra and EAP plugins too).
-    const std::string charonLog = testsupport::readFile(paths.runtimeFolder / "charon.log");
+    const std::string charonLog = testsupport::readFile(paths.engineLog);
     EXPECT_TRUE(holds(charonLog, "loaded plugins: charon kernel-netlink socket-default vici "))
         << charonLog;
     for (const char *other : {"kernel-libipsec", "eap-radius", "xauth-pam", "dhcp", "farp"})
@@ -147,6 +148,22 @@ TEST_F(VpndEngines, StartsTheEnginesOfBothServicesAndLeavesNothingAfterStop)
     EXPECT_TRUE(alive(xl2tpd));
     EXPECT_EQ(vpnd({"--status"}).exitCode, 0);
 
+    // Log rotation: the log moves away and SIGHUP makes vpnd go on in a new file at
+    // its path, with its modes, while the server keeps running.
+    const fs::path rotated = paths.log.string() + ".1";
+    fs::rename(paths.log, rotated);
+    const auto daemon = vpn::vpnd::PidFile::holder(paths.pidFile);
+    ASSERT_TRUE(daemon.has_value());
+    ASSERT_EQ(::kill(*daemon, SIGHUP), 0);
+    for (int i = 0; i < 100 && !holds(log(), "Log reopened"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(holds(log(), "Log reopened")) << testsupport::readFile(rotated);
+    EXPECT_EQ(vpnd({"--status"}).exitCode, 0) << "SIGHUP must not stop the server";
+    EXPECT_TRUE(alive(charon));
+    ASSERT_EQ(::stat(paths.log.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_TRUE(holds(testsupport::readFile(rotated), "Listening for connections..."));
+
     const auto stopped = vpnd({"--stop"});
     EXPECT_EQ(stopped.exitCode, 0) << stopped.err;
     simtest::reapEndedChildren();
@@ -155,8 +172,11 @@ TEST_F(VpndEngines, StartsTheEnginesOfBothServicesAndLeavesNothingAfterStop)
     EXPECT_FALSE(fs::exists(paths.runtimeFolder)) << "no rendered file is left";
     EXPECT_FALSE(fs::exists(paths.ipUpHook));
     EXPECT_NE(vpnd({"--status"}).exitCode, 0);
+    // charon's own log stays for reading after the stop, with the engines' output.
+    EXPECT_TRUE(holds(testsupport::readFile(paths.engineLog), "[DMN] Starting IKE charon"))
+        << testsupport::readFile(paths.engineLog);
 
-    const std::string text = log();
+    const std::string text = testsupport::readFile(rotated) + log();
     for (const char *line :
          {"Server 'com.apple.ppp.l2tp' starting...", "Server 'com.apple.ppp.pptp' starting...",
           "Engine charon started", "Engine xl2tpd started", "Engine pptpd started",

@@ -115,7 +115,7 @@ TEST(IpsecServices, Ikev2AndXauthGiveCharonTheirConnectionsPoolsAndAccounts)
     const ServicePlan &plan = plans->front();
     auto chap = ChapSecrets::parse("alice * \"pw a\" *\n");
     ASSERT_TRUE(chap.ok());
-    const RenderTarget target{"/run/vpnd", "/usr/sbin/vpnd", ""};
+    const RenderTarget target{"/run/vpnd", "/usr/sbin/vpnd", "", "/var/log/ppp/vpnd-engines.log"};
     const EngineInput input{server, chap.value(), "psk", {}, "CERT", "KEY"};
 
     const Ikev2Engines ikev2;

@@ -86,8 +86,9 @@ std::string charonSettingsText(const std::vector<std::string> &plugins, const Re
            "  filelog {\n"
            "    vpnd {\n"
            "      path = " +
-           target.runtimeFolder +
-           "/charon.log\n"
+           target.engineLog +
+           "\n"
+           "      append = yes\n"
            "      time_format = %b %e %T\n"
            "      default = 1\n"
            "      flush_line = yes\n"

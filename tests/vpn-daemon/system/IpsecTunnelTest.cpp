@@ -137,7 +137,7 @@ protected:
         RealRootTest::TearDown();
     }
 
-    static std::string serverCharonLog() { return testsupport::readFile("/run/vpnd/charon.log"); }
+    static std::string serverCharonLog() { return testsupport::readFile("/var/log/ppp/vpnd-engines.log"); }
 
     std::unique_ptr<ClientNamespace> client;
     std::unique_ptr<LanBehindTheServer> lan;

@@ -28,6 +28,9 @@ struct RenderTarget
     std::string vpndProgram;
     /// The system root vpnd serves ("" for the real system), handed to the hooks.
     std::string systemRoot;
+    /// The engines' log, where charon writes too: it outlives the runtime folder, so
+    /// an IKE failure can still be read after the server stopped.
+    std::string engineLog;
 };
 
 /// What this machine's kernel can do for the engines.

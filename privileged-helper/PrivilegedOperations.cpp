@@ -371,6 +371,8 @@ int PrivilegedOperations::controlServer(bool start, HelperFields &output)
             candidates.emplace_back(installed);
         candidates.push_back(m_settings.programDir + "/vpnd");
     }
+    if (!m_settings.paths.isSandboxed() && serverIsUnit())
+        return controlServerUnit(start, candidates, output);
     std::vector<std::string> arguments;
     if (!start)
         arguments.emplace_back("--stop");
@@ -384,6 +386,60 @@ int PrivilegedOperations::controlServer(bool start, HelperFields &output)
         return fail(output, trimmed(said).empty() ? "The VPN server's daemon ended with status " +
                                                         std::to_string(status) + "."
                                                   : trimmed(said));
+    return kDone;
+}
+
+namespace {
+const std::vector<std::string> kSystemctl{"/bin/systemctl", "/usr/bin/systemctl"};
+constexpr const char *kServerUnit = "vpnd.service";
+} // namespace
+
+bool PrivilegedOperations::serverIsUnit()
+{
+    struct stat info
+    {
+    };
+    if (::stat(m_settings.systemdFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    std::string said;
+    std::string why;
+    const int status = runSuiteProgram(
+        kSystemctl, {"show", "--property=LoadState", "--value", kServerUnit}, {}, {}, said, why);
+    return status == 0 && trimmed(said) == "loaded";
+}
+
+int PrivilegedOperations::controlServerUnit(bool start, const std::vector<std::string> &vpnd,
+                                            HelperFields &output)
+{
+    std::string said;
+    std::string why;
+    if (start) {
+        // vpnd's own checks first: their reason is the administrator's to read, where
+        // a failed unit would only point to the journal.
+        const int checked = runSuiteProgram(vpnd, {"--check"}, {}, {}, said, why);
+        if (checked < 0)
+            return fail(output, "The VPN server could not be started: " + why + ".");
+        if (checked != 0)
+            return fail(output, trimmed(said).empty() ? "The VPN server cannot start." : trimmed(said));
+        said.clear();
+        const int status = runSuiteProgram(kSystemctl, {"start", kServerUnit}, {}, {}, said, why);
+        if (status != 0)
+            return fail(output, "The VPN server's unit did not start" +
+                                    (trimmed(said).empty() ? std::string() : ": " + trimmed(said)) +
+                                    ". journalctl -u vpnd says more.");
+        return kDone;
+    }
+    const int status = runSuiteProgram(kSystemctl, {"stop", kServerUnit}, {}, {}, said, why);
+    if (status != 0)
+        return fail(output, "The VPN server's unit did not stop" +
+                                (trimmed(said).empty() ? std::string() : ": " + trimmed(said)) +
+                                ".");
+    // A server started before the unit was installed, or by hand, is not the unit's:
+    // it is stopped directly (with no server running, this only clears leftovers).
+    said.clear();
+    const int direct = runSuiteProgram(vpnd, {"--stop"}, {}, {}, said, why);
+    if (direct != 0)
+        return fail(output, trimmed(said).empty() ? "The VPN server could not be stopped." : trimmed(said));
     return kDone;
 }
 

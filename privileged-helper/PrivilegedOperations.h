@@ -26,6 +26,8 @@ struct OperationSettings
     /// Empty: NetworkManager's own, where Debian installs it.
     std::string nmcli;
     std::string keyfileFolder = "/etc/NetworkManager/system-connections";
+    /// Present while systemd runs the machine (its documented sign).
+    std::string systemdFolder = "/run/systemd/system";
 };
 
 /// The suite's own operations that need the superuser, and nothing else: read and
@@ -64,6 +66,12 @@ private:
     std::optional<vpn::FolderHandle> idFolder(std::string &why) const;
     int setStartAtBoot(const std::string &state, vpn::HelperFields &output);
     int controlServer(bool start, vpn::HelperFields &output);
+    /// Whether the server is systemd's vpnd.service: systemd runs and the unit is
+    /// installed. Then the unit alone starts and stops it, so that systemd and the
+    /// configurator never disagree about whether it runs.
+    bool serverIsUnit();
+    int controlServerUnit(bool start, const std::vector<std::string> &vpnd,
+                          vpn::HelperFields &output);
     int installConnection(const std::string &name, const vpn::HelperFields &input,
                           vpn::HelperFields &output);
 

@@ -396,7 +396,8 @@ int serve(const VpndPaths &paths, const InstalledConfiguration &installed, const
 
 } // namespace
 
-int startDaemon(const VpndPaths &paths, const std::string &program, const std::string &systemRoot)
+int startDaemon(const VpndPaths &paths, const std::string &program, const std::string &systemRoot,
+                bool checkOnly)
 {
     auto log = DaemonLog::open(paths.log);
     if (!log) {
@@ -464,6 +465,10 @@ int startDaemon(const VpndPaths &paths, const std::string &program, const std::s
                       "strongswan-starter)");
     if (const std::string taken = takenPort(plan.value()); !taken.empty())
         return refuse(taken);
+    if (checkOnly) {
+        std::puts("vpnd: the server can start");
+        return 0;
+    }
 
     return vpn::vpnd::startDaemon(
         "vpnd",
@@ -496,6 +501,34 @@ int stopDaemon(const VpndPaths &paths)
     // Each engine gets a few seconds before it is killed.
     if (!waitFor([&] { return !PidFile::holder(paths.pidFile); }, 30000)) {
         std::fprintf(stderr, "vpnd: pid %d did not stop\n", *pid);
+        return 1;
+    }
+    return 0;
+}
+
+int cleanUpAfterDaemon(const VpndPaths &paths)
+{
+    if (const auto pid = PidFile::holder(paths.pidFile)) {
+        std::printf("vpnd is running (pid %d); nothing to clean up\n", *pid);
+        return 0;
+    }
+    if (clearLeftovers(paths)) {
+        std::error_code error;
+        fs::remove(paths.pidFile, error);
+        std::puts("removed what a vpnd that ended without stopping left");
+    }
+    return 0;
+}
+
+int reopenDaemonLog(const VpndPaths &paths)
+{
+    const auto pid = PidFile::holder(paths.pidFile);
+    if (!pid) {
+        std::puts("vpnd is not running");
+        return 1;
+    }
+    if (::kill(*pid, SIGHUP) != 0) {
+        std::fprintf(stderr, "vpnd: cannot signal pid %d: %s\n", *pid, std::strerror(errno));
         return 1;
     }
     return 0;

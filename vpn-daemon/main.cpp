@@ -27,6 +27,12 @@ constexpr const char *kHelp =
     "                          background until stopped (as root)\n"
     "  vpnd --stop             stop the running daemon and its engines, and wait for them;\n"
     "                          when none runs, remove what a killed one left behind\n"
+    "  vpnd --check            make every check of a start, start nothing: exit 0 when the\n"
+    "                          server could start now, else 1 with the reason\n"
+    "  vpnd --clean-up         when no daemon runs, remove what a killed one left behind;\n"
+    "                          a running daemon is left alone\n"
+    "  vpnd --reopen-log       make the running daemon go on in a new log (after rotation;\n"
+    "                          SIGHUP does the same)\n"
     "  vpnd --status           say whether the daemon runs (exit 0 if it does)\n"
     "  vpnd --routes           list the active client links, one line each:\n"
     "                          default  CLIENT-ADDRESS  UHc  pppN\n"
@@ -106,6 +112,7 @@ int main(int argc, char **argv)
         } else if (arg.starts_with("--system-root=")) {
             // taken by SystemPaths::fromArguments below
         } else if (arg == "--stop" || arg == "--status" || arg == "--routes" ||
+                   arg == "--check" || arg == "--clean-up" || arg == "--reopen-log" ||
                    arg == "--link-up" || arg == "--link-down") {
             if (!command.empty())
                 return usage("give one command at a time");
@@ -126,8 +133,15 @@ int main(int argc, char **argv)
     if (command.empty())
         return vpn::vpnd::startDaemon(paths, vpn::SystemPaths::executableDir() + "/vpnd",
                                       system.root());
+    if (command == "--check")
+        return vpn::vpnd::startDaemon(paths, vpn::SystemPaths::executableDir() + "/vpnd",
+                                      system.root(), true);
     if (command == "--stop")
         return vpn::vpnd::stopDaemon(paths);
+    if (command == "--clean-up")
+        return vpn::vpnd::cleanUpAfterDaemon(paths);
+    if (command == "--reopen-log")
+        return vpn::vpnd::reopenDaemonLog(paths);
     if (command == "--status")
         return vpn::vpnd::daemonStatus(paths);
     if (command == "--routes") {

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <iostream>
 #include <netinet/in.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -182,6 +184,90 @@ TEST_F(TarnwickOnTheRealRoot, WhatAKilledDaemonLeftGoesAtTheNextStopOrStart)
         const auto after = systemtest::serverLeftovers();
         EXPECT_TRUE(after.empty()) << ::testing::PrintToString(after);
     }
+}
+
+/// systemd, as far as the helper sees it: /run/systemd/system, and a systemctl that
+/// notes its calls and runs vpnd as the unit's ExecStart and ExecStop would. Only in
+/// the private system's mounts; gone with the object.
+class SystemdWithTheUnit
+{
+public:
+    static constexpr const char *kCalls = "/run/systemctl-calls";
+
+    SystemdWithTheUnit()
+    {
+        std::filesystem::create_directories("/run/systemd/system");
+        testsupport::writeFile(kFake, "#!/bin/sh\n"
+                                      "echo \"$*\" >> /run/systemctl-calls\n"
+                                      "case \"$1\" in\n"
+                                      "show) echo loaded ;;\n"
+                                      "start) exec /usr/sbin/vpnd ;;\n"
+                                      "stop) exec /usr/sbin/vpnd --stop ;;\n"
+                                      "esac\n");
+        ::chmod(kFake, 0755);
+        m_mounted = ::mount(kFake, "/usr/bin/systemctl", nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~SystemdWithTheUnit()
+    {
+        if (m_mounted)
+            ::umount("/usr/bin/systemctl");
+        std::error_code error;
+        std::filesystem::remove_all("/run/systemd", error);
+        std::filesystem::remove(kFake, error);
+        std::filesystem::remove(kCalls, error);
+    }
+    bool ready() const { return m_mounted; }
+    static std::string calls() { return testsupport::readFile(kCalls); }
+
+private:
+    static constexpr const char *kFake = "/run/fake-systemctl";
+    bool m_mounted = false;
+};
+
+TEST_F(TarnwickOnTheRealRoot, WhereSystemdRunsTheUnitStartsAndStopsTheServer)
+{
+    SystemdWithTheUnit systemd;
+    ASSERT_TRUE(systemd.ready());
+    saveServer("on", "off");
+
+    const auto started = tarnwick({"start"});
+    ASSERT_EQ(started.exitCode, 0) << started.err << systemtest::daemonLog();
+    EXPECT_EQ(tarnwick({"status"}).out, "VPN ON\n");
+    EXPECT_EQ(systemd.calls(),
+              "show --property=LoadState --value vpnd.service\nstart vpnd.service\n");
+
+    const auto stopped = tarnwick({"stop"});
+    EXPECT_EQ(stopped.exitCode, 0) << stopped.err;
+    EXPECT_TRUE(holds(systemd.calls(), "\nstop vpnd.service\n")) << systemd.calls();
+    EXPECT_EQ(tarnwick({"status"}).out, "VPN OFF\n");
+    EXPECT_TRUE(systemtest::serverLeftovers().empty());
+
+    // vpnd's own checks speak before the unit is asked: the reason reaches the
+    // administrator and the unit is never started.
+    std::filesystem::remove("/etc/vpnd/System.keychain");
+    std::filesystem::remove(SystemdWithTheUnit::kCalls);
+    const auto refused = tarnwick({"start"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(holds(refused.err, "no IPsec shared secret")) << refused.err;
+    EXPECT_FALSE(holds(systemd.calls(), "start vpnd.service")) << systemd.calls();
+}
+
+TEST_F(TarnwickOnTheRealRoot, AServerStartedBesideTheUnitIsLeftToRunByItsCleanUpAndStoppedByOff)
+{
+    saveServer("on", "off");
+    // Started by hand, as before the unit was installed.
+    ASSERT_EQ(simtest::runProgram({"/usr/sbin/vpnd"}).exitCode, 0) << systemtest::daemonLog();
+    // The unit's clean-up after its own refused start must not stop it.
+    const auto cleaned = simtest::runProgram({"/usr/sbin/vpnd", "--clean-up"});
+    EXPECT_EQ(cleaned.exitCode, 0);
+    EXPECT_EQ(simtest::runProgram({"/usr/sbin/vpnd", "--status"}).exitCode, 0) << cleaned.out;
+
+    SystemdWithTheUnit systemd;
+    ASSERT_TRUE(systemd.ready());
+    const auto stopped = tarnwick({"stop"});
+    EXPECT_EQ(stopped.exitCode, 0) << stopped.err;
+    EXPECT_NE(simtest::runProgram({"/usr/sbin/vpnd", "--status"}).exitCode, 0);
+    EXPECT_TRUE(systemtest::serverLeftovers().empty());
 }
 
 /// A socket of the test's on a port, as a distribution's own engine service would hold

@@ -24,6 +24,9 @@ packages=(
   xl2tpd pptpd ppp nftables iproute2
   # a PPTP client for the tests' client namespace
   pptp-linux
+  # the Debian packages (scripts/package-debian.sh) and their checks: lintian, the
+  # AppArmor profiles' compiler, the units' checker, logrotate's rules
+  debhelper fakeroot dpkg-dev lintian apparmor systemd logrotate
 )
 
 missing=()

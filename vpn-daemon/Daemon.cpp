@@ -6,12 +6,14 @@
 #include "DaemonStart.h"
 #include "Engine.h"
 #include "EngineConfigRenderer.h"
+#include "FirewallAdvice.h"
 #include "InstalledConfiguration.h"
 #include "KernelIpsec.h"
 #include "Keychain.h"
 #include "ListeningSockets.h"
 #include "LogFormat.h"
 #include "PidFile.h"
+#include "ProcessRunner.h"
 #include "ServerCertificates.h"
 #include "ServiceEngineTable.h"
 #include "VpnEngines.h"
@@ -284,7 +286,7 @@ private:
 /// the administrator ("" when all are free). The distribution's own services of the
 /// engines start by themselves once installed, and an engine of ours that cannot
 /// bind its port would serve nobody.
-std::string takenPort(const EnginePlan &plan)
+std::vector<ServicePort> neededPorts(const EnginePlan &plan)
 {
     std::vector<ServicePort> needed;
     if (plan.ipsec)
@@ -293,7 +295,12 @@ std::string takenPort(const EnginePlan &plan)
         for (const ServicePort &port : service->ports())
             needed.push_back(port);
     }
-    for (const ServicePort &port : needed) {
+    return needed;
+}
+
+std::string takenPort(const EnginePlan &plan)
+{
+    for (const ServicePort &port : neededPorts(plan)) {
         if (listens(port)) {
             return portName(port) + " (" + port.what +
                    ") is in use by another program; vpnd runs the engines itself (on Debian: "
@@ -302,6 +309,33 @@ std::string takenPort(const EnginePlan &plan)
         }
     }
     return {};
+}
+
+/// The machine's firewall front ends as they stand: ufw's rules and forwarding
+/// policy, firewalld's open ports and masquerading. Each read only where installed.
+FirewallState readFirewall()
+{
+    FirewallState state;
+    constexpr const char *kUfw = "/usr/sbin/ufw";
+    constexpr const char *kFirewallCmd = "/usr/bin/firewall-cmd";
+    if (isExecutable(kUfw)) {
+        state.ufwStatus = vpn::ProcessRunner::run(kUfw, {"status"}).output;
+        std::ifstream defaults("/etc/default/ufw");
+        for (std::string line; std::getline(defaults, line);) {
+            if (line.starts_with("DEFAULT_FORWARD_POLICY=")) {
+                state.ufwForwardPolicy = line.substr(line.find('=') + 1);
+                std::erase(state.ufwForwardPolicy, '"');
+            }
+        }
+    }
+    if (isExecutable(kFirewallCmd) &&
+        vpn::ProcessRunner::run(kFirewallCmd, {"--state"}).output.starts_with("running")) {
+        state.firewalldRunning = true;
+        state.firewalldPorts = vpn::ProcessRunner::run(kFirewallCmd, {"--list-ports"}).output;
+        state.firewalldMasquerade =
+            vpn::ProcessRunner::run(kFirewallCmd, {"--query-masquerade"}).exitStatus == 0;
+    }
+    return state;
 }
 
 /// What a vpnd that ended without stopping (killed, or the machine's power) left:
@@ -465,6 +499,12 @@ int startDaemon(const VpndPaths &paths, const std::string &program, const std::s
                       "strongswan-starter)");
     if (const std::string taken = takenPort(plan.value()); !taken.empty())
         return refuse(taken);
+    // Another front end's firewall is the administrator's: said, not changed. Only for
+    // the real system, whose firewall it is, and once per start.
+    if (systemRoot.empty() && !checkOnly) {
+        for (const std::string &advice : firewallAdvice(readFirewall(), neededPorts(plan.value())))
+            log.value().daemonLine(advice);
+    }
     if (checkOnly) {
         std::puts("vpnd: the server can start");
         return 0;

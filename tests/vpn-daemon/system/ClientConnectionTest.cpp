@@ -85,7 +85,7 @@ protected:
         return testsupport::readFile("/var/log/ppp/vpnd-engines.log");
     }
 
-    static std::string serverCharonLog() { return testsupport::readFile("/run/vpnd/charon.log"); }
+    static std::string serverCharonLog() { return testsupport::readFile("/var/log/ppp/vpnd-engines.log"); }
 
     std::unique_ptr<ClientNamespace> client;
     Imported imported;

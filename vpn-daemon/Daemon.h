@@ -16,7 +16,8 @@ int startDaemon(const VpndPaths &paths, const std::string &program, const std::s
 /// When none runs, removes what one that ended without stopping left behind.
 int stopDaemon(const VpndPaths &paths);
 
-/// 0 when the daemon runs, 1 when not; says which on standard output.
+/// 0 when the daemon runs, 3 (the init scripts' "not running") when not; says which
+/// on standard output.
 int daemonStatus(const VpndPaths &paths);
 
 } // namespace vpn::vpnd

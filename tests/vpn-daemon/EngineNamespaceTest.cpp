@@ -154,7 +154,7 @@ TEST_F(VpndEngines, StartsTheEnginesOfBothServicesAndLeavesNothingAfterStop)
     EXPECT_FALSE(alive(xl2tpd));
     EXPECT_FALSE(fs::exists(paths.runtimeFolder)) << "no rendered file is left";
     EXPECT_FALSE(fs::exists(paths.ipUpHook));
-    EXPECT_NE(vpnd({"--status"}).exitCode, 0);
+    EXPECT_EQ(vpnd({"--status"}).exitCode, 3);
 
     const std::string text = log();
     for (const char *line :

@@ -1,6 +1,9 @@
 # Flags every library and program of the suite shares.
 add_library(suite_common INTERFACE)
 target_compile_features(suite_common INTERFACE cxx_std_20)
+# SuiteVersion.h: the project's version for every program's --version.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/SuiteVersion.h.in ${CMAKE_BINARY_DIR}/generated/SuiteVersion.h @ONLY)
+target_include_directories(suite_common INTERFACE ${CMAKE_BINARY_DIR}/generated)
 target_compile_options(suite_common INTERFACE
   -Wall -Wextra -Wpedantic
   $<$<CONFIG:Release>:-fstack-protector-strong>)

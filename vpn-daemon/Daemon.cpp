@@ -581,7 +581,8 @@ int daemonStatus(const VpndPaths &paths)
         return 0;
     }
     std::puts("vpnd is not running");
-    return 1;
+    // The init scripts' code for a program that is not running.
+    return 3;
 }
 
 } // namespace vpn::vpnd

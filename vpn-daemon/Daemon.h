@@ -26,7 +26,8 @@ int cleanUpAfterDaemon(const VpndPaths &paths);
 /// 0 when one runs and was told, 1 when none runs.
 int reopenDaemonLog(const VpndPaths &paths);
 
-/// 0 when the daemon runs, 1 when not; says which on standard output.
+/// 0 when the daemon runs, 3 (the init scripts' "not running") when not; says which
+/// on standard output.
 int daemonStatus(const VpndPaths &paths);
 
 } // namespace vpn::vpnd

@@ -7,6 +7,7 @@
 #include "LinkReport.h"
 #include "PointToPointLinks.h"
 #include "ServiceEngineTable.h"
+#include "SuiteVersion.h"
 #include "SystemPaths.h"
 #include "VpndPaths.h"
 
@@ -33,19 +34,24 @@ constexpr const char *kHelp =
     "                          a running daemon is left alone\n"
     "  vpnd --reopen-log       make the running daemon go on in a new log (after rotation;\n"
     "                          SIGHUP does the same)\n"
-    "  vpnd --status           say whether the daemon runs (exit 0 if it does)\n"
+    "  vpnd --status           say whether the daemon runs: exit 0 if it does, 3 if not\n"
     "  vpnd --routes           list the active client links, one line each:\n"
     "                          default  CLIENT-ADDRESS  UHc  pppN\n"
     "  vpnd --help             show this text\n"
+    "  vpnd --version          print the version\n"
     "\n"
     "Option: --system-root DIR (default: $VPN_SYSTEM_ROOT) reads and writes every file\n"
     "under DIR. Log: /var/log/ppp/vpnd.log; engines' output: /var/log/ppp/vpnd-engines.log.\n"
     "pppd's ip-up and ip-down hooks and charon's updown call\n"
-    "'vpnd --link-up|--link-down LABEL' (L2TP, PPTP, IKEv2, IPsec) for a client.\n";
+    "'vpnd --link-up|--link-down LABEL' (L2TP, PPTP, IKEv2, IPsec) for a client.\n"
+    "\n"
+    "Exit status: 0 done (the daemon started, stopped or runs); 1 it could not start\n"
+    "or stop, or a hook could not report; 2 wrong command line; 3 --status: the\n"
+    "daemon does not run.\n";
 
 int usage(const std::string &problem)
 {
-    std::fprintf(stderr, "vpnd: %s\nTry 'vpnd --help'.\n", problem.c_str());
+    std::fprintf(stderr, "vpnd: %s\n\n%s", problem.c_str(), kHelp);
     return 2;
 }
 
@@ -104,6 +110,10 @@ int main(int argc, char **argv)
         const std::string_view arg = args[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::fprintf(stdout, "vpnd %s\n", vpn::kSuiteVersion);
             return 0;
         }
         if (arg == "--system-root") {

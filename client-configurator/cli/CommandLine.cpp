@@ -269,7 +269,9 @@ bool wanted(const std::vector<std::string> &arguments)
 std::string usage()
 {
     return "Usage:\n"
-           "  pellory                 open the client configurator's window\n"
+           "  pellory [--screenshot FILE]\n"
+           "                          open the client configurator's window\n"
+           "  pellory --version       print the version\n"
            "  pellory import FILE|- [--id-stdin] [--secrets]\n"
            "      Decode a client configuration and print what the window shows: server\n"
            "      address, L2TP, PPTP, MPPE, DNS servers, search domains, shared secret and\n"

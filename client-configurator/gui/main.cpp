@@ -3,6 +3,7 @@
 #include "ClientConfigurator.h"
 #include "ClientWindow.h"
 #include "CommandLine.h"
+#include "DesktopIdentity.h"
 #include "DesktopWorkspace.h"
 #include "DisplayStartGuard.h"
 #include "LocalSocketSingleInstance.h"
@@ -15,6 +16,7 @@
 #include "SettingsUserDefaults.h"
 #include "TerminalPasswordPrompt.h"
 #include "UserDataFolder.h"
+#include "WindowArguments.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -37,6 +39,17 @@ int main(int argc, char *argv[])
         return pellory::CommandLine::run(arguments, std::cin, std::cout, std::cerr,
                                          vpn::userDataFolder(), &networkManager);
     }
+    // The window's options are read before anything reaches for a display.
+    const auto windowArguments = vpn::readWindowArguments(arguments, {{"--screenshot", true}});
+    if (windowArguments.kind == vpn::WindowArguments::Version) {
+        std::fputs(vpn::versionLine("pellory").c_str(), stdout);
+        return 0;
+    }
+    if (windowArguments.kind == vpn::WindowArguments::Invalid) {
+        std::cerr << "pellory: " << windowArguments.problem << "\n\n"
+                  << pellory::CommandLine::usage();
+        return 2;
+    }
 
     std::optional<vpn::DisplayStartGuard> noDisplay;
     noDisplay.emplace("Pellory",
@@ -49,6 +62,7 @@ int main(int argc, char *argv[])
     noDisplay.reset();
     QApplication::setApplicationName(QStringLiteral("Pellory"));
     QApplication::setOrganizationName(QStringLiteral("vpn-suite"));
+    vpn::setDesktopIdentity("org.vpnsuite.Pellory");
     // Closing the window asks the controller, which saves the ID and then quits.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -2,9 +2,11 @@
 
 #include "DisplayText.h"
 #include "ServerAgent.h"
+#include "WindowArguments.h"
 
 #include <ostream>
 #include <string_view>
+#include <vector>
 
 namespace brisken {
 
@@ -12,6 +14,8 @@ using vpn::escapedForDisplay;
 
 const char *const kAgentUsage =
     "Usage: brisken [COMMAND] [--system-root DIR]\n"
+    "  or:  brisken [--system-root DIR] [--screenshot FILE]\n"
+    "  or:  brisken --version\n"
     "\n"
     "Without a command, Brisken sits in the tray: whether the VPN server runs, how\n"
     "many clients are connected and who they are, and a notice mail when the\n"
@@ -27,7 +31,10 @@ const char *const kAgentUsage =
     "\n"
     "Options:\n"
     "  --system-root DIR   work on the server files under DIR (a sandbox)\n"
+    "  --screenshot FILE   save pictures of the windows (FILE and FILE-settings.png)\n"
+    "                      once started, then quit\n"
     "  -h, --help          show this text\n"
+    "  --version           print the version\n"
     "\n"
     "Exit status: 0 done, 1 the check, its mail or reading the log failed, 2 wrong\n"
     "command line.\n";
@@ -37,6 +44,7 @@ AgentCommand parseAgentCommand(int argc, const char *const *argv)
     AgentCommand command;
     bool help = false;
     std::string stray;
+    std::vector<std::string> windowWords;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         AgentCommand::Kind kind = AgentCommand::Tray;
@@ -58,14 +66,25 @@ AgentCommand parseAgentCommand(int argc, const char *const *argv)
             if (i + 1 >= argc)
                 return {AgentCommand::Invalid, "--system-root needs a folder"};
             ++i;
-        } else if (!arg.starts_with("--system-root=") && stray.empty()) {
-            stray = arg;
+        } else if (!arg.starts_with("--system-root=")) {
+            if (stray.empty())
+                stray = arg;
+            windowWords.emplace_back(arg);
         }
     }
     if (help)
         return {AgentCommand::Help, {}};
-    if (command.kind != AgentCommand::Tray && !stray.empty())
-        return {AgentCommand::Invalid, "unknown argument: " + escapedForDisplay(stray)};
+    if (command.kind != AgentCommand::Tray) {
+        if (!stray.empty())
+            return {AgentCommand::Invalid, "unknown argument: " + escapedForDisplay(stray)};
+        return command;
+    }
+    // Read before anything reaches for a display.
+    const auto window = vpn::readWindowArguments(windowWords, {{"--screenshot", true}});
+    if (window.kind == vpn::WindowArguments::Version)
+        return {AgentCommand::Version, {}};
+    if (window.kind == vpn::WindowArguments::Invalid)
+        return {AgentCommand::Invalid, window.problem};
     return command;
 }
 
@@ -125,6 +144,9 @@ int runAgentCommand(ServerAgent &agent, AgentCommand::Kind kind, std::ostream &o
     }
     case AgentCommand::Help:
         out << kAgentUsage;
+        return Done;
+    case AgentCommand::Version:
+        out << vpn::versionLine("brisken");
         return Done;
     case AgentCommand::Invalid:
     case AgentCommand::Tray:

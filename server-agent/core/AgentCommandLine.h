@@ -16,6 +16,7 @@ struct AgentCommand
         Connections,  ///< "connections": the submenu's lines
         CheckAddress, ///< "check-address": one public-address check with its mail rule
         Help,
+        Version,
         Invalid,
     };
     Kind kind = Tray;
@@ -23,8 +24,8 @@ struct AgentCommand
 };
 
 /// Reads the command line. A command word makes the run headless; then only
-/// --system-root DIR may stand beside it. Without one, the arguments are left to
-/// the tray program (window-system options).
+/// --system-root DIR may stand beside it. Without one, the tray program takes
+/// --screenshot FILE and the window system's options; any other word is refused.
 AgentCommand parseAgentCommand(int argc, const char *const *argv);
 
 /// The help text.

@@ -14,6 +14,12 @@ inline constexpr const char *inEmailAddress = "inEmailAddress";
 /// The address found by the last successful automatic check.
 inline constexpr const char *ipPublicAddress = "ipPublicAddress";
 
+/// Whether the agent keeps its entry among the login items; missing: yes.
+inline constexpr const char *startAtLogin = "startAtLogin";
+/// A web page the agent asks for every ten minutes, reply unread; missing or empty:
+/// no request.
+inline constexpr const char *siteURL = "siteURL";
+
 /// The public-address service; missing: kDefaultPublicAddressUrl.
 inline constexpr const char *publicAddressURL = "publicAddressURL";
 inline constexpr const char *kDefaultPublicAddressUrl = "http://checkip.dyndns.org/";

@@ -55,8 +55,6 @@ struct AgentServices
     std::string programPath;
     /// The help page that ships with the agent; "" when it is not installed.
     std::string helpPage;
-    /// The product's web page (the ten-minute request).
-    std::string siteUrl = "https://vpn-suite.example.org/brisken";
 };
 
 } // namespace brisken

@@ -31,6 +31,15 @@ AgentSettings::AgentSettings(ServerAgent &agent) : m_agent(agent)
              "Mail server port", portProblem);
     bindSecurity();
     bindText(smtpUser, defaultkey::smtpUser);
+    bindText(siteUrl, defaultkey::siteURL, {}, "Web page", webAddressProblem);
+
+    startAtLogin.setState(agent.startsAtLogin() ? 1 : 0);
+    showLoginStatus();
+    m_listeners.emplace_back(&startAtLogin, startAtLogin.addListener([this, &defaults] {
+        defaults.setBool(defaultkey::startAtLogin, startAtLogin.isOn());
+        m_agent.addAppToLoginItems();
+        showLoginStatus();
+    }));
 
     sendEmail.setState(defaults.boolForKey(defaultkey::sendEmail) ? 1 : 0);
     m_listeners.emplace_back(&sendEmail, sendEmail.addListener([this, &defaults] {
@@ -101,6 +110,17 @@ void AgentSettings::bindText(vpn::TextField &field, const char *key, const std::
         }
         defaults.setString(key, value);
     }));
+}
+
+void AgentSettings::showLoginStatus()
+{
+    const vpn::LoginItems *items = m_agent.services().loginItems;
+    const bool turnedOff =
+        items && items->state(ServerAgent::kDesktopId) == vpn::LoginItems::State::TurnedOff;
+    loginStatus.setStringValue(startAtLogin.isOn() && turnedOff
+                                   ? "The desktop's session settings turned Brisken's login "
+                                     "entry off: turn it on there."
+                                   : "");
 }
 
 void AgentSettings::showEntryProblems()

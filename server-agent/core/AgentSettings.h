@@ -51,6 +51,12 @@ public:
     vpn::TextField smtpSecurity;
     vpn::TextField smtpUser;
     vpn::TextField smtpPassword;
+    /// Whether Brisken starts at login; a change takes effect at once.
+    vpn::CheckBox startAtLogin;
+    /// Why the login entry is not as the switch says ("" when it is).
+    vpn::Label loginStatus;
+    /// The web page asked for every ten minutes; empty: none.
+    vpn::TextField siteUrl;
     /// What became of the last mail sent from this window, in words.
     vpn::Label mailStatus;
     /// Why what was typed was not stored, one line per field; "" when all is good.
@@ -64,6 +70,7 @@ private:
     void bindText(vpn::TextField &field, const char *key, const std::string &fallback = {},
                   const char *name = nullptr, Check check = {});
     void showEntryProblems();
+    void showLoginStatus();
 
     /// A checked field: its key, what the reason calls it, the stored fallback.
     struct CheckedField

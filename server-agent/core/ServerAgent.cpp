@@ -170,14 +170,33 @@ void ServerAgent::showWindowSettings(Sender)
 
 void ServerAgent::goToSite()
 {
-    if (m_services.http)
-        m_services.http->getInBackground(m_services.siteUrl);
+    // The suite has no web page of its own: no address, no request.
+    const std::string url = m_services.defaults->stringForKey(defaultkey::siteURL).value_or("");
+    if (m_services.http && !url.empty())
+        m_services.http->getInBackground(url);
+}
+
+bool ServerAgent::startsAtLogin() const
+{
+    return !m_services.defaults->stringForKey(defaultkey::startAtLogin) ||
+           m_services.defaults->boolForKey(defaultkey::startAtLogin);
+}
+
+vpn::LoginEntry ServerAgent::loginEntry() const
+{
+    return {kDesktopId, "Brisken",
+            "Watch the VPN server, its connected clients and the public address", kDesktopId,
+            m_services.programPath};
 }
 
 void ServerAgent::addAppToLoginItems()
 {
-    if (m_services.loginItems && !m_services.programPath.empty())
-        m_services.loginItems->add("brisken", m_services.programPath);
+    if (!m_services.loginItems || m_services.programPath.empty())
+        return;
+    if (startsAtLogin())
+        m_services.loginItems->add(loginEntry());
+    else
+        m_services.loginItems->remove(kDesktopId);
 }
 
 void ServerAgent::quit()

@@ -46,8 +46,14 @@ public:
     void viewLog(Sender sender = nullptr);
     void viewHelp(Sender sender = nullptr);
     void showWindowSettings(Sender sender = nullptr);
+    /// The ten-minute request: the page the "siteURL" setting names, if any.
     void goToSite();
+    /// Brings the login entry in line with the "startAtLogin" setting: adds it while
+    /// the setting is on (an entry the user turned off stays off), removes it when off.
     void addAppToLoginItems();
+    bool startsAtLogin() const;
+    /// The login entry as the desktop shows it.
+    vpn::LoginEntry loginEntry() const;
     void quit();
 
     // Active connections.
@@ -154,6 +160,8 @@ public:
     vpn::MenuItem ipPublic{"Public IP"};
 
     static constexpr const char *kLogFile = "/private/var/log/ppp/vpnd.log";
+    /// The desktop entry's and the icon's name.
+    static constexpr const char *kDesktopId = "org.vpnsuite.Brisken";
     static constexpr const char *kLogToView = vpn::kServerLogFile;
     /// Colour and font of the count while connections are active.
     static constexpr const char *kActiveTitleColor = "#0f8327";

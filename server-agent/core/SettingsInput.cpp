@@ -85,4 +85,24 @@ std::string mailAddressProblem(const std::string &text)
     return quoted(text) + " is not a mail address (like name@example.org)";
 }
 
+std::string webAddressProblem(const std::string &text)
+{
+    if (text.empty())
+        return {};
+    const std::string_view address = text;
+    const size_t schemeEnd = address.find("://");
+    const std::string_view scheme = address.substr(0, schemeEnd);
+    const bool printable = std::all_of(address.begin(), address.end(), [](char c) {
+        return static_cast<unsigned char>(c) > ' ' && c != 0x7f;
+    });
+    if (schemeEnd != std::string_view::npos && (scheme == "http" || scheme == "https") &&
+        printable) {
+        const std::string_view rest = address.substr(schemeEnd + 3);
+        const std::string_view host = rest.substr(0, rest.find_first_of(":/?#"));
+        if (!host.empty() && host.find('@') == std::string_view::npos)
+            return {};
+    }
+    return quoted(text) + " is not a web address (like https://example.org/)";
+}
+
 } // namespace brisken

@@ -17,5 +17,8 @@ std::string checkIntervalProblem(const std::string &text);
 std::string portProblem(const std::string &text);
 /// A mail address (local part, "@", domain); empty means none is set and is taken.
 std::string mailAddressProblem(const std::string &text);
+/// A web page's address: http:// or https:// and a host, no blanks or control
+/// characters; empty means none and is taken.
+std::string webAddressProblem(const std::string &text);
 
 } // namespace brisken

@@ -30,6 +30,10 @@ SettingsWindow::SettingsWindow(AgentSettings &controller, QWidget *parent)
     bindTextField(controller.smtpPort, m_ui->smtpPort);
     bindTextField(controller.smtpUser, m_ui->smtpUser);
     bindTextField(controller.smtpPassword, m_ui->smtpPassword);
+    bindCheckBox(controller.startAtLogin, m_ui->startAtLogin);
+    m_ui->loginStatus->setTextFormat(Qt::PlainText);
+    bindLabel(controller.loginStatus, m_ui->loginStatus);
+    bindTextField(controller.siteUrl, m_ui->siteUrl);
     m_ui->mailStatus->setTextFormat(Qt::PlainText);
     bindLabel(controller.mailStatus, m_ui->mailStatus);
     m_ui->entryProblem->setTextFormat(Qt::PlainText);
@@ -57,6 +61,7 @@ SettingsWindow::SettingsWindow(AgentSettings &controller, QWidget *parent)
         {m_ui->outEmailAddress, &controller.outEmailAddress},
         {m_ui->inEmailAddress, &controller.inEmailAddress},
         {m_ui->smtpPort, &controller.smtpPort},
+        {m_ui->siteUrl, &controller.siteUrl},
     };
     for (const auto &[edit, holder] : checkedFields)
         connect(edit, &QLineEdit::editingFinished, this,

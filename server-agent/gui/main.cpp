@@ -2,6 +2,7 @@
 #include "AgentCommandLine.h"
 #include "AgentSettings.h"
 #include "AgentTray.h"
+#include "DesktopIdentity.h"
 #include "DesktopWorkspace.h"
 #include "LocalSocketSingleInstance.h"
 #include "PlatformServices.h"
@@ -11,6 +12,7 @@
 #include "ServerAgent.h"
 #include "SettingsWindow.h"
 #include "StateWindow.h"
+#include "WindowArguments.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -36,6 +38,7 @@ int runTray(int argc, char **argv, const vpn::SystemPaths &paths)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brisken"));
     QApplication::setOrganizationName(QStringLiteral("vpn-suite"));
+    vpn::setDesktopIdentity("org.vpnsuite.Brisken");
     // With a tray, closing the settings window leaves the agent in the tray and Quit
     // ends it. Without one its windows are all there is of it: closing the last
     // one ends it, rather than leave it running with nothing on screen.
@@ -136,8 +139,11 @@ int main(int argc, char *argv[])
     case brisken::AgentCommand::Help:
         std::fputs(brisken::kAgentUsage, stdout);
         return brisken::Done;
+    case brisken::AgentCommand::Version:
+        std::fputs(vpn::versionLine("brisken").c_str(), stdout);
+        return brisken::Done;
     case brisken::AgentCommand::Invalid:
-        std::fprintf(stderr, "brisken: %s\nTry 'brisken --help'.\n", command.problem.c_str());
+        std::fprintf(stderr, "brisken: %s\n\n%s", command.problem.c_str(), brisken::kAgentUsage);
         return brisken::BadUsage;
     default:
         break;

@@ -155,6 +155,8 @@ std::string usage()
     std::string text = "Usage:\n"
                        "  tarnwick [--system-root DIR] [--privileges MODE] [--screenshot FILE]\n"
                        "      Open the server configurator's window.\n"
+                       "  tarnwick --version\n"
+                       "      Print the version.\n"
                        "  tarnwick COMMAND [OPTIONS]\n"
                        "      Run one administrator's action without a display.\n"
                        "\n"

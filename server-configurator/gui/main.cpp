@@ -2,6 +2,7 @@
 // controller without one.
 #include "CommandLine.h"
 #include "CurlHttpClient.h"
+#include "DesktopIdentity.h"
 #include "DesktopWorkspace.h"
 #include "DisplayStartGuard.h"
 #include "LocalSocketSingleInstance.h"
@@ -18,6 +19,7 @@
 #include "StatusMenu.h"
 #include "TarnwickApplication.h"
 #include "TerminalPasswordPrompt.h"
+#include "WindowArguments.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -80,6 +82,18 @@ int main(int argc, char *argv[])
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (tarnwick::CommandLine::wanted(arguments))
         return runCommand(arguments);
+    // The window's options are read before anything reaches for a display.
+    const auto windowArguments = vpn::readWindowArguments(
+        arguments, {{"--system-root", true}, {"--privileges", true}, {"--screenshot", true}});
+    if (windowArguments.kind == vpn::WindowArguments::Version) {
+        std::fputs(vpn::versionLine("tarnwick").c_str(), stdout);
+        return 0;
+    }
+    if (windowArguments.kind == vpn::WindowArguments::Invalid) {
+        std::cerr << "tarnwick: " << windowArguments.problem << "\n\n"
+                  << tarnwick::CommandLine::usage();
+        return 2;
+    }
 
     std::optional<vpn::DisplayStartGuard> noDisplay;
     noDisplay.emplace("Tarnwick",
@@ -92,6 +106,7 @@ int main(int argc, char *argv[])
     noDisplay.reset();
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setOrganizationName(QStringLiteral("vpn-suite"));
+    vpn::setDesktopIdentity("org.vpnsuite.Tarnwick");
     // Closing the window leaves the program in the tray; its menu quits.
     QApplication::setQuitOnLastWindowClosed(false);
 

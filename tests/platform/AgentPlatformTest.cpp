@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -96,16 +98,39 @@ TEST(XdgAutostartTest, OneEntryRewrittenOnlyWhenTheProgramMoved)
 {
     testsupport::TempDir dir;
     vpn::XdgAutostart items(dir.str());
-    ASSERT_TRUE(items.add("brisken", "/usr/bin/brisken"));
+    vpn::LoginEntry entry{"brisken", "Brisken", "Watch", "brisken", "/usr/bin/brisken"};
+    ASSERT_TRUE(items.add(entry));
     const auto path = items.entryPath("brisken");
     const auto firstWrite = std::filesystem::last_write_time(path);
-    ASSERT_TRUE(items.add("brisken", "/usr/bin/brisken"));
+    ASSERT_TRUE(items.add(entry));
     EXPECT_EQ(std::filesystem::last_write_time(path), firstWrite);
-    ASSERT_TRUE(items.add("brisken", "/opt/100%/brisken"));
+    entry.programPath = "/opt/100%/brisken";
+    ASSERT_TRUE(items.add(entry));
     EXPECT_NE(testsupport::readFile(path).find("Exec=\"/opt/100%%/brisken\"\n"), std::string::npos);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// The entry as the desktop checks it: desktop-file-validate, where it is installed.
+TEST(XdgAutostartTest, TheEntryIsAValidDesktopFile)
+{
+    if (::access("/usr/bin/desktop-file-validate", X_OK) != 0)
+        GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
+    testsupport::TempDir dir;
+    vpn::XdgAutostart items(dir.str());
+    ASSERT_TRUE(items.add({"org.example.Agent", "Agent \\ one", "Watches; and waits",
+                           "org.example.Agent", "/opt/my \"tools\"/100%/agent"}));
+    const std::string command =
+        "/usr/bin/desktop-file-validate '" + items.entryPath("org.example.Agent") + "' 2>&1";
+    FILE *pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (const size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, got);
+    EXPECT_EQ(::pclose(pipe), 0) << output;
+    EXPECT_EQ(output, "");
 }
 
 } // namespace

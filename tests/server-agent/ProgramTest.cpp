@@ -5,12 +5,14 @@
 #include "AgentTestSupport.h"
 #include "AgentTray.h"
 #include "LoopbackServer.h"
+#include "MnemonicCheck.h"
 #include "PidFile.h"
 #include "PlatformServices.h"
 #include "ProcessHelpers.h"
 #include "ProcessRunner.h"
 #include "SettingsWindow.h"
 #include "SimulatorSandbox.h"
+#include "StateWindow.h"
 #include "StatusTrayIcon.h"
 #include "ui_SettingsWindow.h"
 
@@ -352,6 +354,25 @@ TEST(AgentCommandLineTest, UsageErrorsExitWithTwo)
     const auto help = simtest::runProgram({(simtest::binDir() / "brisken").string(), "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("check-address"), std::string::npos);
+}
+
+TEST(SettingsWindowTest, EveryControlOfBothWindowsHasItsOwnAltLetter)
+{
+    agenttest::AgentRig rig;
+    std::unique_ptr<brisken::SettingsWindow> window;
+    rig.agent->agentSettingsCreated = [&window](brisken::AgentSettings &controller) {
+        window = std::make_unique<brisken::SettingsWindow>(controller);
+    };
+    rig.agent->showWindowSettings();
+    ASSERT_NE(window, nullptr);
+    for (const auto &problem : testsupport::mnemonicProblems(window.get()))
+        ADD_FAILURE() << "settings window: " << problem;
+    // The window's form names every field it lays out.
+    EXPECT_EQ(window->ui().siteLabel->buddy(), window->ui().siteUrl);
+
+    brisken::StateWindow state(*rig.agent);
+    for (const auto &problem : testsupport::mnemonicProblems(&state))
+        ADD_FAILURE() << "state window: " << problem;
 }
 
 TEST(SettingsWindowTest, AnUnknownStoredSecurityIsShownAsAnErrorNotAsNone)

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 namespace {
 
 using agenttest::AgentRig;
@@ -31,8 +34,15 @@ TEST(StatusItemTest, StartUpCreatesTheItemAndTheThreeTimers)
     // Nothing fires at once: no status is taken before the first tick.
     EXPECT_EQ(rig.processes.asked, 0);
 
+    // The ten-minute request goes nowhere until a web page is set.
     rig.scheduler.tasks[2].run();
-    EXPECT_EQ(rig.http.background, (std::vector<std::string>{rig.services.siteUrl}));
+    EXPECT_TRUE(rig.http.background.empty());
+    rig.defaults.setString("siteURL", "https://vpn.example.org/status");
+    rig.scheduler.tasks[2].run();
+    EXPECT_EQ(rig.http.background, (std::vector<std::string>{"https://vpn.example.org/status"}));
+    rig.defaults.setString("siteURL", "");
+    rig.scheduler.tasks[2].run();
+    EXPECT_EQ(rig.http.background.size(), 1u);
 }
 
 TEST(StatusItemTest, EachStateShowsItsPictureTitleAndWords)
@@ -159,12 +169,104 @@ TEST(LoginItemTest, QuittingTwiceLeavesOneAutostartEntry)
     for (const auto &entry : std::filesystem::directory_iterator(rig.root.path() / "autostart"))
         entries.push_back(entry.path());
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].filename(), "brisken.desktop");
+    EXPECT_EQ(entries[0].filename(), "org.vpnsuite.Brisken.desktop");
     const std::string text = testsupport::readFile(entries[0]);
-    EXPECT_NE(text.find("Type=Application\n"), std::string::npos);
+    for (const char *line : {"Type=Application\n", "Name=Brisken\n", "Icon=org.vpnsuite.Brisken\n",
+                             "Comment=Watch the VPN server", "X-GNOME-Autostart-enabled=true\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     // Quoted for the Exec key, then backslashes doubled for the desktop file.
     EXPECT_NE(text.find("Exec=\"/opt/my \\\\\"vpn\\\\\" \\\\$tools/brisken\"\n"), std::string::npos)
         << text;
+}
+
+// The user's own word on starting at login: the "Start at login" switch, and an entry
+// the desktop's session settings turned off, which Brisken never turns back on.
+TEST(LoginItemTest, TheSwitchAndTheUsersTurnedOffEntryDecide)
+{
+    const std::string ours = "[Desktop Entry]\nType=Application\nName=Brisken\n"
+                             "Exec=/opt/brisken/bin/brisken\n";
+    struct Case
+    {
+        const char *what;
+        std::optional<std::string> switchValue; // nothing: never set (on)
+        std::optional<std::string> entryBefore; // nothing: no entry
+        bool entryAfter;                        // whether one is there
+        bool untouched;                         // the file as it was
+    };
+    const Case cases[] = {
+        {"no setting: on", std::nullopt, std::nullopt, true, false},
+        {"on", "true", std::nullopt, true, false},
+        {"off: none written", "false", std::nullopt, false, false},
+        {"off: ours removed", "false", ours + "Hidden=false\n", false, false},
+        {"turned off with Hidden", std::nullopt, ours + "Hidden=true\n", true, true},
+        {"turned off by GNOME", "true", ours + "X-GNOME-Autostart-enabled=false\n", true, true},
+        {"turned off, blanks around", "true", ours + " Hidden = true \r\n", true, true},
+        {"off and turned off: left", "false", ours + "Hidden=true\n", true, true},
+        {"a key of another group does not count", "true",
+         ours + "[Desktop Action x]\nHidden=true\n", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AgentRig rig;
+        if (c.switchValue)
+            rig.defaults.setString("startAtLogin", *c.switchValue);
+        const auto path = rig.root.path() / "autostart" / "org.vpnsuite.Brisken.desktop";
+        if (c.entryBefore)
+            testsupport::writeFile(path, *c.entryBefore);
+        rig.agent->start();
+        rig.agent->quit();
+        ASSERT_EQ(std::filesystem::exists(path), c.entryAfter);
+        if (c.untouched)
+            EXPECT_EQ(testsupport::readFile(path), *c.entryBefore);
+        else if (c.entryAfter)
+            EXPECT_NE(testsupport::readFile(path).find("Hidden=false\n"), std::string::npos);
+    }
+}
+
+TEST(LoginItemTest, TheSettingsSwitchTakesEffectAtOnceAndSaysWhenTheDesktopTurnedItOff)
+{
+    AgentRig rig;
+    const auto path = rig.root.path() / "autostart" / "org.vpnsuite.Brisken.desktop";
+    rig.agent->showWindowSettings();
+    brisken::AgentSettings &settings = *rig.agent->agentSettings();
+    EXPECT_TRUE(settings.startAtLogin.isOn()) << "on by default";
+
+    settings.startAtLogin.setState(0);
+    EXPECT_EQ(rig.defaults.stringForKey("startAtLogin"), "false");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    settings.startAtLogin.setState(1);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(settings.loginStatus.stringValue(), "");
+
+    // The desktop turns it off; the switch on again leaves it off and says where.
+    const std::string turnedOff = testsupport::readFile(path) + "Hidden=true\n";
+    testsupport::writeFile(path, turnedOff);
+    settings.startAtLogin.setState(0);
+    settings.startAtLogin.setState(1);
+    EXPECT_EQ(testsupport::readFile(path), turnedOff);
+    EXPECT_NE(settings.loginStatus.stringValue().find("session settings"), std::string::npos);
+}
+
+TEST(SiteRequestTest, TheWebPageSettingTakesOnlyWebAddresses)
+{
+    AgentRig rig;
+    rig.agent->showWindowSettings();
+    brisken::AgentSettings &settings = *rig.agent->agentSettings();
+    EXPECT_EQ(settings.siteUrl.stringValue(), "") << "no page by default";
+    for (const char *good : {"https://vpn.example.org/", "http://10.0.0.1:8080/ping", ""}) {
+        settings.siteUrl.setStringValue(good);
+        EXPECT_EQ(rig.defaults.stringForKey("siteURL"), good);
+        EXPECT_EQ(settings.entryProblem.stringValue(), "") << good;
+    }
+    settings.siteUrl.setStringValue("https://vpn.example.org/");
+    for (const char *bad : {"ftp://example.org/", "example.org", "https://", "https://a b/",
+                            "https://user@host/", "file:///etc/passwd"}) {
+        settings.siteUrl.setStringValue(bad);
+        EXPECT_EQ(rig.defaults.stringForKey("siteURL"), "https://vpn.example.org/") << bad;
+        EXPECT_NE(settings.entryProblem.stringValue().find("Web page not changed"),
+                  std::string::npos)
+            << bad;
+    }
 }
 
 } // namespace

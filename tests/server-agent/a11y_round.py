@@ -222,8 +222,9 @@ with tempfile.TemporaryDirectory() as work:
 
         a11y.act(a11y.find(app, "Quit"))
         check(agent.wait(timeout=10) == 0, "Quit ends the agent the first time")
-        check(os.path.exists(root + "/autostart/brisken.desktop")
-              or any(f == "brisken.desktop" for _, _, files in os.walk(root) for f in files),
+        entry = "org.vpnsuite.Brisken.desktop"
+        check(os.path.exists(root + "/autostart/" + entry)
+              or any(f == entry for _, _, files in os.walk(root) for f in files),
               "quitting wrote the autostart entry")
     finally:
         if agent and agent.poll() is None:

@@ -190,7 +190,7 @@ TEST_F(DaemonProcessTest, SigtermStopsTheDaemonDropsItsRoutesAndLogsTheStop)
     EXPECT_EQ(daemonMessage(logLines().back()), "Server 'com.apple.ppp.l2tp' stopped");
     EXPECT_FALSE(std::filesystem::exists(sandbox.paths.pidFile));
     EXPECT_EQ(agentRoutes(), "");
-    EXPECT_EQ(vpnd({"--status"}).exitCode, 1);
+    EXPECT_EQ(vpnd({"--status"}).exitCode, 3);
 }
 
 TEST_F(DaemonProcessTest, StopCommandReturnsOnceTheDaemonIsGone)

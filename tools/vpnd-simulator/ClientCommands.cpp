@@ -124,7 +124,8 @@ int statusCommand(const SimulatorPaths &paths)
         return 0;
     }
     std::printf("not running\n");
-    return 1;
+    // As vpnd answers: the init scripts' code for a program that is not running.
+    return 3;
 }
 
 } // namespace vpn::simulator

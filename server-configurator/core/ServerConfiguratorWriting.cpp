@@ -167,9 +167,7 @@ bool ServerConfigurator::saveParam(Sender)
         !(m_services.alerts &&
           m_services.alerts->confirm(
               "The VPN server's installed settings were never read.",
-              "Saving now replaces the server's whole configuration (its services, address "
-              "pools, DNS servers, accounts and shared secret) with what this window shows. "
-              "To keep the server's configuration, cancel and press Re-read.",
+              m_replaceAdvice,
               "Replace the Server's Settings")))
         return false;
 

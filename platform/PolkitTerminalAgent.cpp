@@ -48,7 +48,8 @@ bool PolkitTerminalAgent::start(const std::string &program, pid_t subject)
     argv.push_back(nullptr);
 
     pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int failed =
+        ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(notify[1]);
     if (failed != 0) {

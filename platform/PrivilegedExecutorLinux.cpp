@@ -104,8 +104,7 @@ PrivilegePrograms PrivilegePrograms::detect()
     std::error_code error;
     const std::string pkexec = findProgram("pkexec");
     const std::string pkcheck = findProgram("pkcheck");
-    if (!pkexec.empty() && !pkcheck.empty() &&
-        std::filesystem::exists(polkitActionFile(), error) &&
+    if (!pkexec.empty() && !pkcheck.empty() && std::filesystem::exists(polkitActionFile(), error) &&
         ::access(kPrivilegedHelperPath, X_OK) == 0) {
         programs.pkexec = pkexec;
         programs.pkcheck = pkcheck;
@@ -149,14 +148,18 @@ void PrivilegedExecutorLinux::revokeKeptAuthorization()
     // now, so that the next request asks again. polkit revokes only for a caller in
     // a login session; elsewhere (a container without logind) it lapses on its own,
     // still for this process alone.
-    if (!m_programs.dbusSend.empty())
-        ProcessRunner::runFor(m_programs.dbusSend,
-                              {"--system", "--print-reply", "--dest=org.freedesktop.PolicyKit1",
-                               "/org/freedesktop/PolicyKit1/Authority",
-                               "org.freedesktop.PolicyKit1.Authority."
-                               "RevokeTemporaryAuthorizationById",
-                               "string:" + m_keptAuthorization},
-                              std::chrono::seconds(5));
+    if (!m_programs.dbusSend.empty()) {
+        // Its complaint where polkit cannot revoke is not for the person.
+        ChildProcess revoke = ProcessRunner::start(
+            m_programs.dbusSend,
+            {"--system", "--print-reply", "--reply-timeout=5000",
+             "--dest=org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority",
+             "org.freedesktop.PolicyKit1.Authority.RevokeTemporaryAuthorizationById",
+             "string:" + m_keptAuthorization},
+            {}, true);
+        revoke.readAllOutput();
+        revoke.wait();
+    }
     m_keptAuthorization.clear();
 }
 

@@ -10,12 +10,12 @@ namespace vpn {
 struct PrivilegePrograms
 {
     bool isRoot = false;
-    std::string sudo;   ///< empty: no sudo
-    std::string pkexec; ///< empty: polkit is not used
-    std::string pkcheck; ///< asks polkit for the action's authorization; needed with pkexec
+    std::string sudo;       ///< empty: no sudo
+    std::string pkexec;     ///< empty: polkit is not used
+    std::string pkcheck;    ///< asks polkit for the action's authorization; needed with pkexec
     std::string pkttyagent; ///< polkit's text agent for terminals; empty: none
-    std::string dbusSend; ///< revokes a kept authorization; empty: it expires on its own
-    std::string helper;   ///< the suite's privileged helper that our polkit action names
+    std::string dbusSend;   ///< revokes a kept authorization; empty: it expires on its own
+    std::string helper;     ///< the suite's privileged helper that our polkit action names
     /// The helper that sudo, or root itself, runs: the one of this program's install.
     std::string localHelper = privilegedHelperProgram();
     std::string account; ///< the name of the account asking

@@ -24,7 +24,7 @@ CommandSession::CommandSession(ConfiguratorServices services, std::istream &in, 
     m_main->setServerNameAdvice("Give it with tarnwick set --server-name NAME.");
     // A command is one action: its rights cover its secrets too.
     m_main->setOneActionPerRun(true);
-    m_main->setUnreadAdvice("Nothing was shown or changed; run the command again to try again.");
+    m_main->setUnreadAdvice("Nothing was shown or changed.");
     m_main->setReplaceAdvice(
         "Saving now replaces the server's whole configuration (its services, address pools, DNS "
         "servers, accounts and shared secret) with what this command sets. To keep the server's "

@@ -10,6 +10,7 @@ import pty
 import re
 import select
 import sys
+import termios
 import time
 
 TARNWICK, ADMIN, OTHER, PASSWORD = sys.argv[1:5]
@@ -51,6 +52,11 @@ def run(account, words, answers):
         if PROMPT.search(pending):
             prompts.append(pending.decode(errors='replace').strip().splitlines()[-1])
             pending = b''
+            # A person types once the question is there; the asker may print it
+            # before it turns echo off (and flushes what was typed), so the answer
+            # waits for that.
+            while termios.tcgetattr(fd)[3] & termios.ECHO and time.monotonic() < end:
+                select.select([], [], [], 0.01)
             os.write(fd, (answers.pop(0) if answers else '').encode() + b'\n')
     _, status = os.waitpid(pid, 0)
     os.close(fd)
@@ -65,6 +71,7 @@ def expect(condition, what, text):
 def case(name, account, words, answers, check):
     text, status, prompts = run(account, words, answers)
     print('%s: exit %d, prompts %r' % (name, status, prompts))
+    print('    ' + text.strip()[-400:].replace('\n', '\n    '))
     check(text, status, prompts)
 
 
@@ -73,6 +80,7 @@ def right_password(text, status, prompts):
     expect(len(prompts) == 1, 'the right password was asked %d times' % len(prompts), text)
     expect('Accounts:' in text and 'anna' in text and 'marek' in text,
            "the server's configuration was not shown", text)
+    expect('Error' not in text, 'a tool\'s complaint reached the terminal', text)
 
 
 def one_action_with_secrets(text, status, prompts):

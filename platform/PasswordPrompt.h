@@ -24,6 +24,10 @@ public:
 
     /// The password typed, or nothing when the person cancelled.
     virtual std::optional<std::string> askPassword(const Request &request) = 0;
+
+    /// Whether the person answers on a terminal rather than in a window: then
+    /// polkit, too, is given an agent that asks on the terminal.
+    virtual bool asksOnTerminal() const { return false; }
 };
 
 } // namespace vpn

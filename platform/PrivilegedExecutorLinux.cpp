@@ -4,6 +4,8 @@
 #include "PolkitAction.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -49,6 +51,44 @@ bool saysNotAllowed(const std::string &output)
     return false;
 }
 
+/// How polkit names this process: its id, its start time (so that a later process
+/// with the same id is not taken for it) and its account.
+std::string polkitSubject()
+{
+    std::ifstream file("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The fields after the program's name, which may hold spaces and parentheses:
+    // the start time is the 22nd field of the line, the 20th after the name.
+    std::string startTime = "0";
+    const auto nameEnd = stat.rfind(')');
+    if (nameEnd != std::string::npos) {
+        std::istringstream fields(stat.substr(nameEnd + 1));
+        std::string field;
+        for (int i = 3; i <= 22 && fields >> field; ++i) {
+            if (i == 22)
+                startTime = field;
+        }
+    }
+    return std::to_string(::getpid()) + "," + startTime + "," + std::to_string(::getuid());
+}
+
+/// The value of one of the details pkcheck prints ("key=value" lines); "" if none.
+std::string pkcheckDetail(const std::string &output, const std::string &key)
+{
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(key + "="))
+            return line.substr(key.size() + 1);
+    }
+    return {};
+}
+
+// pkcheck's answers.
+constexpr int kPolkitAuthorized = 0;
+constexpr int kPolkitNotAuthorized = 1; // with interaction: the authentication failed
+constexpr int kPolkitChallenge = 2;     // a password is needed / no agent to ask with
+constexpr int kPolkitDismissed = 3;
+
 } // namespace
 
 PrivilegePrograms PrivilegePrograms::detect()
@@ -63,9 +103,13 @@ PrivilegePrograms PrivilegePrograms::detect()
 
     std::error_code error;
     const std::string pkexec = findProgram("pkexec");
-    if (!pkexec.empty() && std::filesystem::exists(polkitActionFile(), error) &&
+    const std::string pkcheck = findProgram("pkcheck");
+    if (!pkexec.empty() && !pkcheck.empty() && std::filesystem::exists(polkitActionFile(), error) &&
         ::access(kPrivilegedHelperPath, X_OK) == 0) {
         programs.pkexec = pkexec;
+        programs.pkcheck = pkcheck;
+        programs.pkttyagent = findProgram("pkttyagent");
+        programs.dbusSend = findProgram("dbus-send");
         programs.helper = kPrivilegedHelperPath;
     }
     return programs;
@@ -82,11 +126,41 @@ bool PrivilegedExecutorLinux::createAuthorization()
     return m_programs.isRoot || !m_programs.sudo.empty() || !m_programs.pkexec.empty();
 }
 
+PrivilegedExecutorLinux::~PrivilegedExecutorLinux()
+{
+    revokeKeptAuthorization();
+}
+
 void PrivilegedExecutorLinux::freeAuthorization()
 {
     if (m_route == Route::Sudo)
         runSudo(m_programs.sudo, {"-k"});
+    revokeKeptAuthorization();
     m_route = m_programs.isRoot ? Route::Direct : Route::None;
+}
+
+void PrivilegedExecutorLinux::revokeKeptAuthorization()
+{
+    m_agent.stop();
+    if (m_keptAuthorization.empty())
+        return;
+    // polkit would keep it for some minutes more, for this process only; it goes
+    // now, so that the next request asks again. polkit revokes only for a caller in
+    // a login session; elsewhere (a container without logind) it lapses on its own,
+    // still for this process alone.
+    if (!m_programs.dbusSend.empty()) {
+        // Its complaint where polkit cannot revoke is not for the person.
+        ChildProcess revoke = ProcessRunner::start(
+            m_programs.dbusSend,
+            {"--system", "--print-reply", "--reply-timeout=5000",
+             "--dest=org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority",
+             "org.freedesktop.PolicyKit1.Authority.RevokeTemporaryAuthorizationById",
+             "string:" + m_keptAuthorization},
+            {}, true);
+        revoke.readAllOutput();
+        revoke.wait();
+    }
+    m_keptAuthorization.clear();
 }
 
 bool PrivilegedExecutorLinux::acquireRights()
@@ -98,12 +172,18 @@ bool PrivilegedExecutorLinux::acquireRights()
         m_route = Route::Direct;
         return true;
     }
-    if (!m_programs.pkexec.empty() && acquireThroughPolkit())
-        return true;
-    // The person dismissed the system's own dialog: that is an answer, not a reason
-    // to ask a second time another way.
-    if (m_lastFailure == PrivilegeFailure::Cancelled)
-        return false;
+    if (!m_programs.pkexec.empty()) {
+        switch (acquireThroughPolkit()) {
+        case PolkitAnswer::Granted:
+            return true;
+        case PolkitAnswer::Refused:
+            // Someone was asked, or told no: that is the answer, not a reason to
+            // ask a second time another way.
+            return false;
+        case PolkitAnswer::NotAsked:
+            break;
+        }
+    }
     if (!m_programs.sudo.empty())
         return acquireThroughSudo();
     m_lastFailure =
@@ -111,20 +191,80 @@ bool PrivilegedExecutorLinux::acquireRights()
     return false;
 }
 
-bool PrivilegedExecutorLinux::acquireThroughPolkit()
+PrivilegedExecutorLinux::PolkitAnswer PrivilegedExecutorLinux::acquireThroughPolkit()
 {
-    ++m_passwordRequests;
-    // The action keeps the authorization for a while, so the runs that follow do not
-    // ask again. pkexec answers 126 when the dialog was dismissed, 127 when no
-    // authorization could be had (not allowed, or no agent to ask with).
-    const ProcessResult check = ProcessRunner::run(m_programs.pkexec, {m_programs.helper, "check"});
-    if (check.started && check.exitStatus == 0) {
+    const std::string subject = polkitSubject();
+    const auto check = [&](bool interact) {
+        std::vector<std::string> words = {"--action-id", kPolkitActionId, "--process", subject};
+        if (interact)
+            words.push_back("--allow-user-interaction");
+        // Its messages ("Not authorized.") are not for the person: the answer is.
+        ProcessResult result;
+        ChildProcess child = ProcessRunner::start(m_programs.pkcheck, words, {}, true);
+        if (!child.isValid())
+            return result;
+        result.started = true;
+        result.output = child.readAllOutput();
+        result.exitStatus = child.wait();
+        return result;
+    };
+    const auto granted = [&](const ProcessResult &result) {
+        m_keptAuthorization = pkcheckDetail(result.output, "polkit\\56temporary_authorization_id");
         m_route = Route::Polkit;
-        return true;
+        return PolkitAnswer::Granted;
+    };
+
+    // Without interaction first: an authorization polkit keeps, or a rule, may
+    // grant it at once; and polkit says whether a password would be needed.
+    const ProcessResult quiet = check(false);
+    if (!quiet.started)
+        return PolkitAnswer::NotAsked;
+    if (quiet.exitStatus == kPolkitAuthorized)
+        return granted(quiet);
+    if (quiet.exitStatus != kPolkitChallenge) {
+        m_lastFailure = PrivilegeFailure::NotAllowed;
+        return PolkitAnswer::NotAsked;
     }
-    m_lastFailure =
-        check.exitStatus == 126 ? PrivilegeFailure::Cancelled : PrivilegeFailure::NotAllowed;
-    return false;
+    // polkit asks an administrator, whoever runs the program: an account that sudo
+    // names as none is told so rather than asked for someone else's password.
+    if (sudoSaysNotAllowed()) {
+        m_lastFailure = PrivilegeFailure::NotAllowed;
+        return PolkitAnswer::Refused;
+    }
+    if (m_prompt && m_prompt->asksOnTerminal() && !m_programs.pkttyagent.empty())
+        m_agent.start(m_programs.pkttyagent, ::getpid());
+
+    for (int attempt = 1; attempt <= kPasswordAttempts; ++attempt) {
+        ++m_passwordRequests;
+        const ProcessResult answer = check(true);
+        switch (answer.exitStatus) {
+        case kPolkitAuthorized:
+            return granted(answer);
+        case kPolkitDismissed:
+            m_agent.stop();
+            m_lastFailure = PrivilegeFailure::Cancelled;
+            return PolkitAnswer::Refused;
+        case kPolkitNotAuthorized:
+            // The agent asked and the password did not do.
+            break;
+        default:
+            // No agent could ask (no desktop agent, no terminal): nobody was asked.
+            --m_passwordRequests;
+            m_agent.stop();
+            m_lastFailure = PrivilegeFailure::None;
+            return PolkitAnswer::NotAsked;
+        }
+    }
+    m_agent.stop();
+    m_lastFailure = PrivilegeFailure::WrongPassword;
+    return PolkitAnswer::Refused;
+}
+
+bool PrivilegedExecutorLinux::sudoSaysNotAllowed()
+{
+    if (m_programs.sudo.empty())
+        return false;
+    return saysNotAllowed(runSudo(m_programs.sudo, {"-n", "-v"}).output);
 }
 
 bool PrivilegedExecutorLinux::acquireThroughSudo()

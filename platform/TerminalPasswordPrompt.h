@@ -20,6 +20,7 @@ public:
     }
 
     std::optional<std::string> askPassword(const Request &request) override;
+    bool asksOnTerminal() const override { return true; }
 
 private:
     std::ostream &m_notices;

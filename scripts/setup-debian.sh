@@ -12,6 +12,9 @@ packages=(
   python3 procps psmisc xvfb xauth iputils-ping iperf3
   fonts-dejavu-core
   sudo pkexec xdg-utils python3-aiosmtpd
+  # administrator rights through polkit: its daemon, pkcheck and pkttyagent, and the
+  # system bus it answers on (the terminal round starts private ones of its own)
+  polkitd dbus-daemon dbus-bin
   dbus at-spi2-core python3-pyatspi x11-apps
   network-manager network-manager-l2tp network-manager-strongswan
   # the engines vpnd drives: IKE, L2TP, PPTP, PPP, NAT, namespaces for its tests;

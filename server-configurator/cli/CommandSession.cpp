@@ -22,6 +22,13 @@ CommandSession::CommandSession(ConfiguratorServices services, std::istream &in, 
         "Give one on standard input with --secret-stdin, or make one with --generate-secret "
         "LENGTH.");
     m_main->setServerNameAdvice("Give it with tarnwick set --server-name NAME.");
+    // A command is one action: its rights cover its secrets too.
+    m_main->setOneActionPerRun(true);
+    m_main->setUnreadAdvice("Nothing was shown or changed.");
+    m_main->setReplaceAdvice(
+        "Saving now replaces the server's whole configuration (its services, address pools, DNS "
+        "servers, accounts and shared secret) with what this command sets. To keep the server's "
+        "configuration, run tarnwick show first to check that it can be read.");
 }
 
 bool CommandSession::startReadingServer()

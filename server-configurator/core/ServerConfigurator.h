@@ -66,6 +66,11 @@ public:
     void setEmptySecretAdvice(const std::string &advice) { m_emptySecretAdvice = advice; }
     /// The same for a service that needs the server name.
     void setServerNameAdvice(const std::string &advice) { m_serverNameAdvice = advice; }
+    /// What follows the reason when the installed settings could not be read.
+    void setUnreadAdvice(const std::string &advice) { m_unreadAdvice = advice; }
+    /// What a save that would replace settings it never read tells the person: what
+    /// is replaced by what, and how to keep the server's own.
+    void setReplaceAdvice(const std::string &advice) { m_replaceAdvice = advice; }
     /// Stores the server name field's text as the "serverName" setting.
     void changeServerName(Sender sender = nullptr);
     static constexpr const char *kServerNameKey = "serverName";
@@ -110,7 +115,11 @@ public:
     /// True once the server's installed configuration has been read (or found to be
     /// absent): only then does the window show what a save would replace.
     bool installedConfigurationRead() const { return m_installedConfigurationRead; }
+    /// Makes the administrator authenticate again before secrets are shown; true when
+    /// that succeeded. Where one run is one action (a command), rights this run
+    /// already holds count, and only a run that holds none asks.
     bool checkAuthorization();
+    void setOneActionPerRun(bool oneAction) { m_oneActionPerRun = oneAction; }
     bool checkVersionOs() const;
 
     // The IPSec shared secret in the keychain.
@@ -315,6 +324,13 @@ private:
     std::optional<std::string> m_addressForClients;
     std::string m_emptySecretAdvice = "Type one or press Generate.";
     std::string m_serverNameAdvice = "Type it in Server name.";
+    bool m_oneActionPerRun = false;
+    std::string m_unreadAdvice =
+        "The window does not show the server's configuration. Press Re-read to try again.";
+    std::string m_replaceAdvice =
+        "Saving now replaces the server's whole configuration (its services, address pools, DNS "
+        "servers, accounts and shared secret) with what this window shows. To keep the server's "
+        "configuration, cancel and press Re-read.";
     /// The ID as the ID file holds it.
     std::string m_storedID;
     /// The server's files as the last read brought them, until they are taken in.

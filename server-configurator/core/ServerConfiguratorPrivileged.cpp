@@ -108,6 +108,12 @@ bool ServerConfigurator::checkAuthorization()
 {
     if (!m_services.privileges)
         return false;
+    // A command asked for its rights a moment ago, for this same action: asking
+    // again within it would only be a second password for one action.
+    if (m_oneActionPerRun && m_authorizationRef) {
+        setPrivilegePurpose("show the passwords, the shared secret or the configurator ID");
+        return runPrivileged({"check"});
+    }
     m_services.privileges->freeAuthorization();
     m_authorizationRef = nullptr;
     if (!m_services.privileges->createAuthorization())

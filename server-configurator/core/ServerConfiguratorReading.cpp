@@ -26,10 +26,8 @@ void ServerConfigurator::readParamSys()
     if (!getSysFile()) {
         // The window keeps what it showed, and says that it is not the server's.
         if (!m_installedConfigurationRead) {
-            controls.readProblem.setStringValue(
-                "The VPN server's settings could not be read: " + m_privilegeProblem +
-                " The window does not show the server's configuration. Press Re-read to try "
-                "again.");
+            controls.readProblem.setStringValue("The VPN server's settings could not be read: " +
+                                                m_privilegeProblem + " " + m_unreadAdvice);
             controls.readProblem.setHidden(false);
         } else if (m_services.alerts) {
             m_services.alerts->alertError("The VPN server's settings could not be read again.",

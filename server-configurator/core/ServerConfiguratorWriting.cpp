@@ -165,12 +165,8 @@ bool ServerConfigurator::saveParam(Sender)
     // whatever it holds, which may be nothing at all.
     if (!m_installedConfigurationRead &&
         !(m_services.alerts &&
-          m_services.alerts->confirm(
-              "The VPN server's installed settings were never read.",
-              "Saving now replaces the server's whole configuration (its services, address "
-              "pools, DNS servers, accounts and shared secret) with what this window shows. "
-              "To keep the server's configuration, cancel and press Re-read.",
-              "Replace the Server's Settings")))
+          m_services.alerts->confirm("The VPN server's installed settings were never read.",
+                                     m_replaceAdvice, "Replace the Server's Settings")))
         return false;
 
     std::vector<std::string> dnsServers;

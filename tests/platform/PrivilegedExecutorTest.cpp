@@ -33,20 +33,41 @@ std::string binDir()
     return SystemPaths::executableDir();
 }
 
-/// A machine of stand-ins: sudo and pkexec each with their own folder and mode.
+/// A machine of stand-ins: sudo in a folder of its own, and polkit (pkcheck,
+/// pkexec, its text agent and dbus-send) sharing one folder of state.
 struct StandInMachine
 {
     StandInMachine()
     {
-        for (const char *name : {"sudo", "pkexec"}) {
-            fs::create_directories(dir.path() / name);
-            fs::copy_file(fs::path(sourceDir()) / "tests/platform/stand-ins" / name,
-                          dir.path() / name / name);
-        }
+        const fs::path standIns = fs::path(sourceDir()) / "tests/platform/stand-ins";
+        fs::create_directories(dir.path() / "sudo");
+        fs::copy_file(standIns / "sudo", dir.path() / "sudo/sudo");
+        fs::create_directories(dir.path() / "polkit");
+        for (const char *name : {"pkcheck", "pkexec", "pkttyagent", "dbus-send"})
+            fs::copy_file(standIns / "polkit" / name, dir.path() / "polkit" / name);
+        writeFile(dir.path() / "polkit/answers", "");
     }
     void setSudo(const std::string &mode) { writeFile(dir.path() / "sudo/mode", mode); }
-    void setPkexec(const std::string &mode) { writeFile(dir.path() / "pkexec/mode", mode); }
+    /// What polkit decides without a password, and what each request with one gets.
+    void setPolkit(const std::string &rule, const std::vector<std::string> &answers = {})
+    {
+        writeFile(dir.path() / "polkit/rule", rule);
+        std::string lines;
+        for (const auto &answer : answers)
+            lines += answer + "\n";
+        writeFile(dir.path() / "polkit/answers", lines);
+    }
     std::string calls(const char *name) const { return readFile(dir.path() / name / "calls"); }
+    /// How many requests with a password polkit's agent made.
+    size_t polkitRequests() const
+    {
+        const std::string all = calls("polkit");
+        size_t count = 0;
+        for (size_t at = all.find("--allow-user-interaction"); at != std::string::npos;
+             at = all.find("--allow-user-interaction", at + 1))
+            ++count;
+        return count;
+    }
 
     PrivilegePrograms programs(bool withSudo, bool withPolkit) const
     {
@@ -55,7 +76,11 @@ struct StandInMachine
         if (withSudo)
             p.sudo = (dir.path() / "sudo/sudo").string();
         if (withPolkit) {
-            p.pkexec = (dir.path() / "pkexec/pkexec").string();
+            const fs::path polkit = dir.path() / "polkit";
+            p.pkexec = (polkit / "pkexec").string();
+            p.pkcheck = (polkit / "pkcheck").string();
+            p.pkttyagent = (polkit / "pkttyagent").string();
+            p.dbusSend = (polkit / "dbus-send").string();
             p.helper = binDir() + "/vpn-suite-privileged";
         }
         return p;
@@ -68,11 +93,14 @@ struct RightsCase
 {
     const char *name;
     const char *sudoMode;   // nullptr: no sudo on the machine
-    const char *pkexecMode; // nullptr: no polkit action installed
-    std::vector<std::optional<std::string>> answers;
+    const char *polkitRule; // nullptr: no polkit action installed
+    std::vector<std::string> polkitAnswers;
+    std::vector<std::optional<std::string>> answers; // to our own (sudo's) prompt
     bool granted;
     PrivilegeFailure failure;
-    size_t prompts;
+    size_t prompts;       // our own prompt's requests
+    size_t polkitAsked;   // polkit's agent's requests
+    int passwordRequests; // both together, as the executor counts them
 };
 
 class RightsTest : public ::testing::TestWithParam<RightsCase>
@@ -84,66 +112,162 @@ const std::optional<std::string> cancel;
 INSTANTIATE_TEST_SUITE_P(
     Machines, RightsTest,
     ::testing::Values(
+        // sudo alone.
         RightsCase{"RightPasswordFirstTime",
                    "password=s3cret",
                    nullptr,
+                   {},
                    {"s3cret"},
                    true,
                    PrivilegeFailure::None,
+                   1,
+                   0,
                    1},
         RightsCase{"WrongThenRight",
                    "password=s3cret",
                    nullptr,
+                   {},
                    {"nope", "s3cret"},
                    true,
                    PrivilegeFailure::None,
+                   2,
+                   0,
                    2},
         RightsCase{"WrongThreeTimes",
                    "password=s3cret",
                    nullptr,
+                   {},
                    {"a", "b", "c"},
                    false,
                    PrivilegeFailure::WrongPassword,
+                   3,
+                   0,
                    3},
         RightsCase{"CancelAfterAWrongOne",
                    "password=s3cret",
                    nullptr,
+                   {},
                    {"a", cancel},
                    false,
                    PrivilegeFailure::Cancelled,
+                   2,
+                   0,
                    2},
         RightsCase{"AccountNotInSudoers",
                    "notallowed",
                    nullptr,
+                   {},
                    {"s3cret"},
                    false,
                    PrivilegeFailure::NotAllowed,
+                   0,
+                   0,
                    0},
-        RightsCase{"NoPasswordNeeded", "nopasswd", nullptr, {}, true, PrivilegeFailure::None, 0},
-        RightsCase{"PolkitGrants", "password=s3cret", "grant", {}, true, PrivilegeFailure::None, 0},
-        RightsCase{"PolkitDialogDismissed",
+        RightsCase{
+            "NoPasswordNeeded", "nopasswd", nullptr, {}, {}, true, PrivilegeFailure::None, 0, 0, 0},
+        // polkit first; once its agent asked, its answer stands: sudo never asks on top.
+        RightsCase{"PolkitRuleGrants",
                    "password=s3cret",
-                   "dismiss",
-                   {"s3cret"},
-                   false,
-                   PrivilegeFailure::Cancelled,
+                   "yes",
+                   {},
+                   {},
+                   true,
+                   PrivilegeFailure::None,
+                   0,
+                   0,
                    0},
-        RightsCase{"NoPolkitAgentFallsBackToSudo",
+        RightsCase{"PolkitRightPassword",
                    "password=s3cret",
-                   "noagent",
+                   "challenge",
+                   {"right"},
                    {"s3cret"},
                    true,
                    PrivilegeFailure::None,
+                   0,
+                   1,
+                   1},
+        RightsCase{"PolkitWrongThenRight",
+                   "password=s3cret",
+                   "challenge",
+                   {"wrong", "right"},
+                   {"s3cret"},
+                   true,
+                   PrivilegeFailure::None,
+                   0,
+                   2,
+                   2},
+        RightsCase{"PolkitWrongThreeTimes",
+                   "password=s3cret",
+                   "challenge",
+                   {"wrong", "wrong", "wrong", "right"},
+                   {"s3cret"},
+                   false,
+                   PrivilegeFailure::WrongPassword,
+                   0,
+                   3,
+                   3},
+        RightsCase{"PolkitDialogDismissed",
+                   "password=s3cret",
+                   "challenge",
+                   {"dismiss"},
+                   {"s3cret"},
+                   false,
+                   PrivilegeFailure::Cancelled,
+                   0,
+                   1,
+                   1},
+        // polkit would ask an administrator for the account: sudo says it is none.
+        RightsCase{"NotAnAdministrator",
+                   "notallowed",
+                   "challenge",
+                   {"right"},
+                   {"s3cret"},
+                   false,
+                   PrivilegeFailure::NotAllowed,
+                   0,
+                   0,
+                   0},
+        // Nobody was asked through polkit: sudo's prompt is the only one.
+        RightsCase{"NoPolkitAgentGoesToSudo",
+                   "password=s3cret",
+                   "challenge",
+                   {"noagent"},
+                   {"s3cret"},
+                   true,
+                   PrivilegeFailure::None,
+                   1,
+                   1,
+                   1},
+        RightsCase{"PolkitRefusesOutrightSudoAsks",
+                   "password=s3cret",
+                   "no",
+                   {},
+                   {"s3cret"},
+                   true,
+                   PrivilegeFailure::None,
+                   1,
+                   0,
                    1},
         RightsCase{"NeitherPolkitNorSudoAllows",
                    nullptr,
-                   "noagent",
+                   "challenge",
+                   {"noagent"},
                    {},
                    false,
                    PrivilegeFailure::NotAllowed,
+                   0,
+                   1,
                    0},
-        RightsCase{
-            "NothingToAskWith", nullptr, nullptr, {}, false, PrivilegeFailure::Unavailable, 0}),
+        RightsCase{"NothingToAskWith",
+                   nullptr,
+                   nullptr,
+                   {},
+                   {},
+                   false,
+                   PrivilegeFailure::Unavailable,
+                   0,
+                   0,
+                   0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_P(RightsTest, GainsRightsOnlyAsTheMachineAllows)
@@ -152,16 +276,18 @@ TEST_P(RightsTest, GainsRightsOnlyAsTheMachineAllows)
     StandInMachine machine;
     if (c.sudoMode)
         machine.setSudo(c.sudoMode);
-    if (c.pkexecMode)
-        machine.setPkexec(c.pkexecMode);
+    if (c.polkitRule)
+        machine.setPolkit(c.polkitRule, c.polkitAnswers);
     ScriptedPrompt prompt;
     prompt.answers.assign(c.answers.begin(), c.answers.end());
-    PrivilegedExecutorLinux executor(machine.programs(c.sudoMode, c.pkexecMode), &prompt);
+    PrivilegedExecutorLinux executor(machine.programs(c.sudoMode, c.polkitRule), &prompt);
     executor.setPurpose("Tarnwick needs administrator rights to read the settings.");
 
-    ASSERT_EQ(executor.createAuthorization(), c.sudoMode || c.pkexecMode);
+    ASSERT_EQ(executor.createAuthorization(), c.sudoMode || c.polkitRule);
     EXPECT_EQ(executor.acquireRights(), c.granted);
     EXPECT_EQ(executor.lastFailure(), c.failure);
+    EXPECT_EQ(machine.polkitRequests(), c.polkitAsked) << machine.calls("polkit");
+    EXPECT_EQ(executor.passwordRequests(), c.passwordRequests);
     ASSERT_EQ(prompt.requests.size(), c.prompts);
     for (size_t i = 0; i < prompt.requests.size(); ++i) {
         const auto &request = prompt.requests[i];
@@ -173,6 +299,10 @@ TEST_P(RightsTest, GainsRightsOnlyAsTheMachineAllows)
     }
     if (!c.granted) {
         EXPECT_FALSE(privilegeFailureText(c.failure).empty());
+        // A refused request leaves no rights: the next run asks anew, and is refused.
+        if (c.polkitRule)
+            machine.setPolkit(c.polkitRule, {"dismiss"});
+        prompt.answers.clear();
         const HelperReply reply = executor.runHelper({"check"});
         EXPECT_FALSE(reply.ran);
         EXPECT_FALSE(reply.error.empty());
@@ -184,6 +314,59 @@ TEST_P(RightsTest, GainsRightsOnlyAsTheMachineAllows)
     const HelperReply reply = executor.runHelper({"check"});
     EXPECT_TRUE(reply.done()) << reply.error;
     EXPECT_EQ(prompt.requests.size(), before);
+    EXPECT_EQ(machine.polkitRequests(), c.polkitAsked);
+}
+
+TEST(PrivilegedExecutorLinuxTest, PolkitIsAskedForThisProcessAndItsKeptAuthorizationRevoked)
+{
+    StandInMachine machine;
+    machine.setPolkit("challenge", {"right", "right"});
+    PrivilegedExecutorLinux executor(machine.programs(false, true), nullptr);
+    ASSERT_TRUE(executor.runHelper({"check"}).done());
+    ASSERT_TRUE(executor.runHelper({"check"}).done());
+    // One question for every step; polkit names this very process, with its start
+    // time and account, so no later process with the same number inherits it.
+    EXPECT_EQ(machine.polkitRequests(), 1u);
+    const std::string calls = machine.calls("polkit");
+    const std::string subject = "--process " + std::to_string(::getpid()) + ",";
+    EXPECT_NE(calls.find(subject), std::string::npos) << calls;
+    EXPECT_NE(calls.find("," + std::to_string(::getuid()) + " --allow-user-interaction"),
+              std::string::npos)
+        << calls;
+    const std::string kept = readFile(machine.dir.path() / "polkit/kept");
+    ASSERT_FALSE(kept.empty());
+
+    // Freeing the rights revokes what polkit keeps, so the next request asks again.
+    executor.freeAuthorization();
+    EXPECT_FALSE(fs::exists(machine.dir.path() / "polkit/kept"));
+    EXPECT_NE(machine.calls("polkit").find("RevokeTemporaryAuthorizationById string:" +
+                                           kept.substr(0, kept.find('\n'))),
+              std::string::npos);
+    ASSERT_TRUE(executor.runHelper({"check"}).done());
+    EXPECT_EQ(machine.polkitRequests(), 2u);
+}
+
+TEST(PrivilegedExecutorLinuxTest, OnATerminalPolkitsTextAgentAsksForThisProcess)
+{
+    for (const bool onTerminal : {true, false}) {
+        SCOPED_TRACE(onTerminal ? "terminal" : "window");
+        StandInMachine machine;
+        machine.setPolkit("challenge", {"right"});
+        ScriptedPrompt prompt;
+        prompt.onTerminal = onTerminal;
+        {
+            PrivilegedExecutorLinux executor(machine.programs(false, true), &prompt);
+            ASSERT_TRUE(executor.acquireRights());
+        }
+        const std::string calls = machine.calls("polkit");
+        // A window leaves the asking to the desktop's agent; a terminal gets the text
+        // agent, for this process.
+        EXPECT_EQ(calls.find("pkttyagent --process " + std::to_string(::getpid()) +
+                             " --notify-fd 3\n") != std::string::npos,
+                  onTerminal)
+            << calls;
+        EXPECT_TRUE(prompt.requests.empty());
+    }
 }
 
 TEST(PrivilegedExecutorLinuxTest, FreeingTheRightsMakesTheNextRunAskAgain)
@@ -241,12 +424,13 @@ TEST(PrivilegedExecutorLinuxTest, RootRunsTheHelperDirectlyWithoutAsking)
 TEST(PrivilegedExecutorLinuxTest, PolkitRunsTheActionsHelperWithTheOperationOnly)
 {
     StandInMachine machine;
-    machine.setPkexec("grant");
+    machine.setPolkit("yes");
     PrivilegedExecutorLinux executor(machine.programs(false, true), nullptr);
     ASSERT_TRUE(executor.runHelper({"check"}).done());
     // pkexec is asked for the helper and an operation; no shell, no script.
-    EXPECT_EQ(machine.calls("pkexec"), binDir() + "/vpn-suite-privileged check\n" + binDir() +
-                                           "/vpn-suite-privileged check\n");
+    const std::string calls = machine.calls("polkit");
+    EXPECT_NE(calls.find("pkexec " + binDir() + "/vpn-suite-privileged check\n"), std::string::npos)
+        << calls;
     const HelperReply refused = executor.runHelper({"/bin/sh", "/tmp/x.sh"});
     EXPECT_FALSE(refused.done());
     EXPECT_NE(refused.error.find("not an operation"), std::string::npos) << refused.error;

@@ -21,7 +21,9 @@ public:
         answers.pop_front();
         return answer;
     }
+    bool asksOnTerminal() const override { return onTerminal; }
     std::deque<std::optional<std::string>> answers;
+    bool onTerminal = false;
     std::vector<Request> requests;
 };
 

@@ -32,7 +32,12 @@ mkdir -p "$work/vpn-suite"
 git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
   (cd "$source_dir" && xargs -0 cp --parents -t "$work/vpn-suite" 2>/dev/null || true)
 # Removed files still listed by git are simply missing from the copy.
-(cd "$work/vpn-suite" && dpkg-buildpackage -b -us -uc -j"$(nproc)")
+echo "Building the packages (the build's output: $work/build.log)"
+if ! (cd "$work/vpn-suite" && dpkg-buildpackage -b -us -uc -j"$(nproc)") > "$work/build.log" 2>&1; then
+  tail -n 60 "$work/build.log"
+  echo "dpkg-buildpackage failed; the whole output is in $work/build.log"
+  exit 1
+fi
 
 mkdir -p dist
 rm -f dist/*.deb dist/*.changes dist/*.buildinfo dist/.built-from

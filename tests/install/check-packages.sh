@@ -48,18 +48,22 @@ for program in tarnwick brisken dravik pellory; do
   ls "$root"/usr/share/man/man1/"$program".1* >/dev/null 2>&1 || fail "no man page for $program"
 done
 ls "$root"/usr/share/man/man8/vpnd.8* >/dev/null 2>&1 || fail "no man page for vpnd"
-for program in tarnwick pellory brisken; do
-  entry=$(ls "$root"/usr/share/applications/*"$program"*.desktop 2>/dev/null | head -1)
-  [ -n "$entry" ] || fail "no desktop entry for $program"
+for id in org.vpnsuite.Tarnwick org.vpnsuite.Pellory org.vpnsuite.Brisken; do
+  entry=$root/usr/share/applications/$id.desktop
+  [ -f "$entry" ] || fail "no desktop entry $id.desktop"
   exec_path=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry" | head -1)
   case "$exec_path" in
     /*) has "$exec_path" ;;
     *) has "/usr/bin/$exec_path" ;;
   esac
   icon=$(sed -n 's/^Icon=//p' "$entry" | head -1)
-  ls "$root"/usr/share/icons/hicolor/scalable/apps/"$icon".svg >/dev/null 2>&1 ||
-    fail "the desktop entry of $program names the icon $icon, which the packages lack"
-  ls "$root"/usr/share/metainfo/*"$program"*.xml >/dev/null 2>&1 || fail "no metainfo for $program"
+  [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] ||
+    fail "$id.desktop names the icon $icon, which the packages lack"
+  for size in 16 22 24 32 48 64 128 256; do
+    [ -f "$root/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png" ] ||
+      fail "no ${size}x${size} icon $icon"
+  done
+  [ -f "$root/usr/share/metainfo/$id.metainfo.xml" ] || fail "no metainfo for $id"
 done
 
 # The paths the installed files name are the packages' own files.

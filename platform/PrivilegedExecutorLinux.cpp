@@ -24,20 +24,27 @@ std::string findProgram(const char *name)
     return {};
 }
 
-/// Runs sudo with its messages in English, so they can be told apart, and returns
-/// the exit status together with everything it wrote.
-ProcessResult runSudo(const std::string &sudo, std::vector<std::string> arguments,
-                      const std::string &input = {})
+/// Runs a program to its end and returns its exit status with everything it wrote,
+/// standard error included.
+ProcessResult runCollecting(const std::string &program, const std::vector<std::string> &arguments,
+                            const std::string &input = {})
 {
-    arguments.insert(arguments.begin(), {"LC_ALL=C", "LANGUAGE=", sudo});
     ProcessResult result;
-    ChildProcess child = ProcessRunner::start("/usr/bin/env", arguments, input, true);
+    ChildProcess child = ProcessRunner::start(program, arguments, input, true);
     if (!child.isValid())
         return result;
     result.started = true;
     result.output = child.readAllOutput();
     result.exitStatus = child.wait();
     return result;
+}
+
+/// Runs sudo with its messages in English, so they can be told apart.
+ProcessResult runSudo(const std::string &sudo, std::vector<std::string> arguments,
+                      const std::string &input = {})
+{
+    arguments.insert(arguments.begin(), {"LC_ALL=C", "LANGUAGE=", sudo});
+    return runCollecting("/usr/bin/env", arguments, input);
 }
 
 /// sudo's words for an account that the sudoers policy does not let in.
@@ -199,14 +206,7 @@ PrivilegedExecutorLinux::PolkitAnswer PrivilegedExecutorLinux::acquireThroughPol
         if (interact)
             words.push_back("--allow-user-interaction");
         // Its messages ("Not authorized.") are not for the person: the answer is.
-        ProcessResult result;
-        ChildProcess child = ProcessRunner::start(m_programs.pkcheck, words, {}, true);
-        if (!child.isValid())
-            return result;
-        result.started = true;
-        result.output = child.readAllOutput();
-        result.exitStatus = child.wait();
-        return result;
+        return runCollecting(m_programs.pkcheck, words);
     };
     const auto granted = [&](const ProcessResult &result) {
         m_keptAuthorization = pkcheckDetail(result.output, "polkit\\56temporary_authorization_id");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace vpn {
 
@@ -65,6 +66,21 @@ WindowArguments readWindowArguments(const std::vector<std::string> &arguments,
 std::string versionLine(std::string_view program)
 {
     return std::string(program) + " " + kSuiteVersion + "\n";
+}
+
+int endBeforeWindow(const WindowArguments &arguments, std::string_view program,
+                    const std::string &usage)
+{
+    if (arguments.kind == WindowArguments::Version) {
+        std::fputs(versionLine(program).c_str(), stdout);
+        return 0;
+    }
+    if (arguments.kind == WindowArguments::Invalid) {
+        std::fprintf(stderr, "%.*s: %s\n\n%s", static_cast<int>(program.size()), program.data(),
+                     arguments.problem.c_str(), usage.c_str());
+        return 2;
+    }
+    return -1;
 }
 
 } // namespace vpn

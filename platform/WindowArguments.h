@@ -37,4 +37,10 @@ WindowArguments readWindowArguments(const std::vector<std::string> &arguments,
 /// The line --version prints: the program's name and the suite's version.
 std::string versionLine(std::string_view program);
 
+/// For a window program's main(): the exit status when the arguments end the program
+/// before any window (the version printed: 0; a wrong word, said with the usage on
+/// standard error: 2), or -1 when the window is wanted.
+int endBeforeWindow(const WindowArguments &arguments, std::string_view program,
+                    const std::string &usage);
+
 } // namespace vpn

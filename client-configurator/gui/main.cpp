@@ -41,15 +41,9 @@ int main(int argc, char *argv[])
     }
     // The window's options are read before anything reaches for a display.
     const auto windowArguments = vpn::readWindowArguments(arguments, {{"--screenshot", true}});
-    if (windowArguments.kind == vpn::WindowArguments::Version) {
-        std::fputs(vpn::versionLine("pellory").c_str(), stdout);
-        return 0;
-    }
-    if (windowArguments.kind == vpn::WindowArguments::Invalid) {
-        std::cerr << "pellory: " << windowArguments.problem << "\n\n"
-                  << pellory::CommandLine::usage();
-        return 2;
-    }
+    if (const int status = vpn::endBeforeWindow(windowArguments, "pellory", pellory::CommandLine::usage());
+        status >= 0)
+        return status;
 
     std::optional<vpn::DisplayStartGuard> noDisplay;
     noDisplay.emplace("Pellory",

@@ -85,15 +85,9 @@ int main(int argc, char *argv[])
     // The window's options are read before anything reaches for a display.
     const auto windowArguments = vpn::readWindowArguments(
         arguments, {{"--system-root", true}, {"--privileges", true}, {"--screenshot", true}});
-    if (windowArguments.kind == vpn::WindowArguments::Version) {
-        std::fputs(vpn::versionLine("tarnwick").c_str(), stdout);
-        return 0;
-    }
-    if (windowArguments.kind == vpn::WindowArguments::Invalid) {
-        std::cerr << "tarnwick: " << windowArguments.problem << "\n\n"
-                  << tarnwick::CommandLine::usage();
-        return 2;
-    }
+    if (const int status = vpn::endBeforeWindow(windowArguments, "tarnwick", tarnwick::CommandLine::usage());
+        status >= 0)
+        return status;
 
     std::optional<vpn::DisplayStartGuard> noDisplay;
     noDisplay.emplace("Tarnwick",

@@ -24,17 +24,14 @@ packages=(
   xl2tpd pptpd ppp nftables iproute2
   # a PPTP client for the tests' client namespace
   pptp-linux
-<<<<<<< HEAD
   # the Debian packages (scripts/package-debian.sh) and their checks: lintian, the
   # AppArmor profiles' compiler, the units' checker, logrotate's rules
   debhelper fakeroot dpkg-dev lintian apparmor systemd logrotate
-=======
   # the man pages, made from the programs' --help, and man's own checks of them
   help2man man-db groff-base
   # the desktop's checks of the menu entries and AppStream descriptions; the SVG
   # renderer that drew the icons' PNG sizes (desktop/icons/make-pngs.sh)
   desktop-file-utils appstream librsvg2-bin
->>>>>>> issue23-desktop
 )
 
 missing=()

@@ -22,7 +22,6 @@ done
 for page in tarnwick pellory brisken; do
   [ -f "$stage$prefix/share/vpn-suite/help/$page.html" ] || fail "no help page for $page"
 done
-<<<<<<< HEAD
 units=$(sed -n 's/^SUITE_SYSTEMD_UNIT_DIR:PATH=//p' "$build/CMakeCache.txt")
 for name in vpnd.service vpnd-boot.service; do
   [ -f "$stage$units/$name" ] || fail "the unit $name is not installed in $units"
@@ -35,7 +34,6 @@ rule="$stage$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt" 
 [ -f "$rule" ] || fail "no logrotate rule at $rule"
 reopen=$(sed -n 's/^[[:space:]]*\(\/[^ ]*\) --reopen-log.*/\1/p' "$rule")
 [ -x "$stage$reopen" ] || fail "the logrotate rule runs $reopen, which the install did not put there"
-=======
 
 share="$stage$prefix/share"
 for id in org.vpnsuite.Tarnwick org.vpnsuite.Pellory org.vpnsuite.Brisken; do
@@ -76,10 +74,6 @@ for program in tarnwick pellory brisken dravik vpnd; do
   [ -f "$share/bash-completion/completions/$program" ] || fail "no bash completion for $program"
 done
 
-unit="$stage$prefix/lib/systemd/system/vpnd.service"
-vpnd=$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$unit")
-[ -x "$stage$vpnd" ] || fail "the unit starts $vpnd, which the install did not put there"
->>>>>>> issue23-desktop
 action="$stage/usr/share/polkit-1/actions/org.vpnsuite.privileged.policy"
 helper=$(sed -n 's/.*exec.path">\([^<]*\)<.*/\1/p' "$action")
 [ -x "$stage$helper" ] || fail "the polkit action names $helper, which the install did not put there"

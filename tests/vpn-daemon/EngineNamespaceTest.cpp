@@ -171,14 +171,10 @@ TEST_F(VpndEngines, StartsTheEnginesOfBothServicesAndLeavesNothingAfterStop)
     EXPECT_FALSE(alive(xl2tpd));
     EXPECT_FALSE(fs::exists(paths.runtimeFolder)) << "no rendered file is left";
     EXPECT_FALSE(fs::exists(paths.ipUpHook));
-<<<<<<< HEAD
-    EXPECT_NE(vpnd({"--status"}).exitCode, 0);
+    EXPECT_EQ(vpnd({"--status"}).exitCode, 3);
     // charon's own log stays for reading after the stop, with the engines' output.
     EXPECT_TRUE(holds(testsupport::readFile(paths.engineLog), "[DMN] Starting IKE charon"))
         << testsupport::readFile(paths.engineLog);
-=======
-    EXPECT_EQ(vpnd({"--status"}).exitCode, 3);
->>>>>>> issue23-desktop
 
     const std::string text = testsupport::readFile(rotated) + log();
     for (const char *line :

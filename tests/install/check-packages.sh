@@ -49,8 +49,9 @@ for program in tarnwick brisken dravik pellory; do
 done
 ls "$root"/usr/share/man/man8/vpnd.8* >/dev/null 2>&1 || fail "no man page for vpnd"
 for program in tarnwick pellory brisken; do
-  entry=$(ls "$root"/usr/share/applications/*"$program"*.desktop 2>/dev/null | head -1)
-  [ -n "$entry" ] || fail "no desktop entry for $program"
+  id=org.vpnsuite.${program^}
+  entry=$root/usr/share/applications/$id.desktop
+  [ -f "$entry" ] || fail "no desktop entry $id.desktop for $program"
   exec_path=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry" | head -1)
   case "$exec_path" in
     /*) has "$exec_path" ;;
@@ -59,7 +60,7 @@ for program in tarnwick pellory brisken; do
   icon=$(sed -n 's/^Icon=//p' "$entry" | head -1)
   ls "$root"/usr/share/icons/hicolor/scalable/apps/"$icon".svg >/dev/null 2>&1 ||
     fail "the desktop entry of $program names the icon $icon, which the packages lack"
-  ls "$root"/usr/share/metainfo/*"$program"*.xml >/dev/null 2>&1 || fail "no metainfo for $program"
+  [ -f "$root/usr/share/metainfo/$id.metainfo.xml" ] || fail "no metainfo $id.metainfo.xml for $program"
 done
 
 # The paths the installed files name are the packages' own files.

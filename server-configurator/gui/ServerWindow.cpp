@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSystemTrayIcon>
@@ -25,6 +26,10 @@ ServerWindow::ServerWindow(ServerConfigurator &main, QWidget *parent)
     : QWidget(parent), m_main(main), m_ui(std::make_unique<Ui::ServerWindow>())
 {
     m_ui->setupUi(this);
+    // The window has more controls than Alt has letters: help takes the desktop's own key.
+    m_ui->btHelp->setShortcut(QKeySequence::HelpContents);
+    m_ui->btHelp->setToolTip(tr("Open the help page (%1)")
+                                 .arg(m_ui->btHelp->shortcut().toString(QKeySequence::NativeText)));
     bindControls();
     connectActions();
 }
@@ -104,7 +109,7 @@ QLineEdit *ServerWindow::addServerNameField()
     auto *row = new QWidget(this);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *caption = new QLabel(tr("Server name:"), row);
+    auto *caption = new QLabel(tr("Server &name:"), row);
     auto *field = new QLineEdit(row);
     field->setObjectName(QStringLiteral("serverName"));
     field->setAccessibleName(tr("Server name"));

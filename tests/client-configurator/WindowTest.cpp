@@ -3,6 +3,7 @@
 // hidden widget holds a secret in clear.
 #include "ClientSandbox.h"
 #include "ClientWindow.h"
+#include "MnemonicCheck.h"
 #include "PelloryApplication.h"
 #include "ui_ClientWindow.h"
 
@@ -72,6 +73,16 @@ TEST_F(ClientWindowTest, StartsWithEverySecretMaskedAndEveryControlNamed)
                 << control->objectName().toStdString();
         }
     }
+}
+
+TEST_F(ClientWindowTest, EveryFieldAndDistinctActionHasItsOwnAltLetter)
+{
+    for (const auto &problem :
+         testsupport::mnemonicProblems(window, testsupport::MnemonicRule::DistinctActions))
+        ADD_FAILURE() << problem;
+    // The lists' captions lead into the lists.
+    EXPECT_EQ(ui().dnsLabel->buddy(), ui().dnsServersTable);
+    EXPECT_EQ(ui().domainLabel->buddy(), ui().domainsTable);
 }
 
 TEST_F(ClientWindowTest, AnImportShowsTheDataAndHiddenFieldsStayEmpty)

@@ -1,16 +1,25 @@
 // The real configurator window, offscreen, bound to a configurator on a sandbox
 // system root: widgets and holders must follow each other both ways.
 #include "ConfiguratorSandbox.h"
+#include "MnemonicCheck.h"
 #include "ServerWindow.h"
 #include "StatusMenu.h"
 #include "TarnwickApplication.h"
 #include "ui_ServerWindow.h"
 
 #include <QAction>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -182,6 +191,104 @@ TEST_F(ConfiguratorWindow, EveryControlHasANameAPersonUnderstands)
                 name = button->text();
         }
         EXPECT_FALSE(name.isEmpty()) << widget->objectName().toStdString();
+    }
+}
+
+TEST_F(ConfiguratorWindow, EveryFieldAndDistinctActionHasItsOwnAltLetter)
+{
+    // Every service's group is there: the check covers the groups made at run time too.
+    for (const char *name : {"l2tpGroup", "pptpGroup", "ipsecGroup", "ikev2Group"})
+        EXPECT_NE(window->findChild<QGroupBox *>(QString::fromLatin1(name)), nullptr) << name;
+    for (const auto &problem :
+         testsupport::mnemonicProblems(window, testsupport::MnemonicRule::DistinctActions))
+        ADD_FAILURE() << problem;
+    // Out of letters, help answers the desktop's help key.
+    EXPECT_EQ(ui().btHelp->shortcut(), QKeySequence(QKeySequence::HelpContents));
+    EXPECT_EQ(ui().sharedSecretLabel->buddy(), ui().Shared_SecretSec);
+}
+
+// The rule itself, on small windows that break it one way each.
+TEST(MnemonicRule, FindsWhatAKeyboardUserWouldMiss)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(QWidget &)> build;
+        bool fine;
+    };
+    const auto button = [](QWidget &window, const QString &text, const QString &name = {}) {
+        auto *made = new QPushButton(text, &window);
+        made->setAccessibleName(name);
+        return made;
+    };
+    const auto field = [](QWidget &window, const QString &caption, const QString &name) {
+        auto *label = new QLabel(caption, &window);
+        auto *edit = new QLineEdit(&window);
+        edit->setAccessibleName(name);
+        label->setBuddy(edit);
+    };
+    const std::vector<Case> cases{
+        {"distinct letters",
+         [&](QWidget &w) {
+             button(w, "&Save");
+             field(w, "&Name:", "Name");
+         },
+         true},
+        {"a letter twice",
+         [&](QWidget &w) {
+             button(w, "&Save");
+             field(w, "&Server:", "Server");
+         },
+         false},
+        {"an action without a letter", [&](QWidget &w) { button(w, "Save"); }, false},
+        {"help on its own key",
+         [&](QWidget &w) { button(w, "Help")->setShortcut(QKeySequence::HelpContents); }, true},
+        {"a caption without a letter", [&](QWidget &w) { field(w, "Name:", "Name"); }, false},
+        {"a caption that leads nowhere", [&](QWidget &w) { new QLabel("Name:", &w); }, false},
+        {"repeated buttons that name their fields",
+         [&](QWidget &w) {
+             button(w, "Copy", "Copy the name");
+             button(w, "Copy…", "Copy the ID");
+         },
+         true},
+        {"repeated buttons that do not",
+         [&](QWidget &w) {
+             button(w, "Copy");
+             button(w, "Copy");
+         },
+         false},
+        {"a symbol that names its field", [&](QWidget &w) { button(w, "+", "Add a server"); },
+         true},
+        {"repeated captions of named fields",
+         [&](QWidget &w) {
+             field(w, "First:", "First L2TP");
+             field(w, "First:", "First PPTP");
+         },
+         true},
+        {"an unlettered checkable group",
+         [&](QWidget &w) { (new QGroupBox("Mail", &w))->setCheckable(true); }, false},
+        {"one letter on two pages",
+         [&](QWidget &w) {
+             auto *tabs = new QTabWidget(&w);
+             tabs->addTab(new QPushButton("&Save"), "One");
+             tabs->addTab(new QPushButton("&Send"), "Two");
+         },
+         true},
+        {"one letter on a page and beside the pages",
+         [&](QWidget &w) {
+             auto *tabs = new QTabWidget(&w);
+             tabs->addTab(new QPushButton("&Save"), "One");
+             button(w, "&Send");
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        QWidget window;
+        c.build(window);
+        const auto problems =
+            testsupport::mnemonicProblems(&window, testsupport::MnemonicRule::DistinctActions);
+        EXPECT_EQ(problems.empty(), c.fine)
+            << c.what << (problems.empty() ? std::string() : ": " + problems.front());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "AgentSettings.h"
 #include "AgentTray.h"
 #include "DesktopIdentity.h"
+#include "DisplayStartGuard.h"
 #include "DesktopWorkspace.h"
 #include "LocalSocketSingleInstance.h"
 #include "PlatformServices.h"
@@ -21,6 +22,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <iostream>
 
 namespace {
@@ -35,7 +37,14 @@ int runHeadless(const brisken::AgentCommand &command, const vpn::SystemPaths &pa
 
 int runTray(int argc, char **argv, const vpn::SystemPaths &paths)
 {
+    std::optional<vpn::DisplayStartGuard> noDisplay;
+    noDisplay.emplace("Brisken", "Without a display, Brisken's commands do the same work: "
+                                 "brisken status, brisken connections and brisken "
+                                 "check-address (brisken --help tells more).");
+    if (!noDisplay->displayNamed())
+        return 1;
     QApplication app(argc, argv);
+    noDisplay.reset();
     QApplication::setApplicationName(QStringLiteral("Brisken"));
     QApplication::setOrganizationName(QStringLiteral("vpn-suite"));
     vpn::setDesktopIdentity("org.vpnsuite.Brisken");
@@ -96,10 +105,15 @@ int runTray(int argc, char **argv, const vpn::SystemPaths &paths)
     }
 
     // --screenshot FILE: pictures of the windows once the first ticks have run.
+    QString file;
     const QStringList arguments = QCoreApplication::arguments();
-    const qsizetype shotAt = arguments.indexOf(QStringLiteral("--screenshot"));
-    if (shotAt >= 0 && shotAt + 1 < arguments.size()) {
-        const QString file = arguments.at(shotAt + 1);
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QStringLiteral("--screenshot") && i + 1 < arguments.size())
+            file = arguments.at(i + 1);
+        else if (arguments.at(i).startsWith(QStringLiteral("--screenshot=")))
+            file = arguments.at(i).mid(int(sizeof "--screenshot=") - 1);
+    }
+    if (!file.isEmpty()) {
         QTimer::singleShot(2500, &app, [&agent, &stateWindow, &settingsWindow, file] {
             agent.showWindowSettings();
             bool saved =

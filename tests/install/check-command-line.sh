@@ -50,6 +50,16 @@ for program in tarnwick pellory brisken dravik vpnd; do
   done
 done
 
+# A window program started with no display says so, with the commands that need none,
+# and ends with 1 without reaching for a display.
+for program in tarnwick pellory brisken; do
+  run "$program" --system-root "$scratch/root"
+  [ "$program" = pellory ] && run "$program"
+  [ "$status" -eq 1 ] || fail "$program without a display exited $status, not 1"
+  grep -q "Without a display" "$err" "$out" || fail "$program without a display said: $(head -c 300 "$err")"
+  grep -qiE "could not connect to display|platform plugin" "$err" && fail "$program reached for a display: $(head -c 300 "$err")"
+done
+
 # vpnd --status: 3 (not running) when no daemon runs, as the init scripts' code says.
 run vpnd --status --system-root "$scratch/root"
 [ "$status" -eq 3 ] || fail "vpnd --status without a daemon exited $status, not 3"

@@ -138,31 +138,6 @@ std::string ClientNamespace::charonUri() const
 std::string ClientNamespace::startCharon(const std::string &presharedKey, const IpsecOffer &offer)
 {
     const fs::path dir = m_dir.path();
-    testsupport::writeFile(
-        dir / "strongswan.conf",
-        filled(
-            R"(charon {
-  # A client of its own plugins, whatever else the machine has installed.
-  load_modular = no
-  load = @PLUGINS@
-  plugins {
-    vici {
-      socket = @URI@
-    }
-  }
-  filelog {
-    client {
-      path = @LOG@
-      default = 1
-      flush_line = yes
-    }
-  }
-}
-)",
-            {{"@URI@", charonUri()},
-             {"@LOG@", (dir / "charon.log").string()},
-             {"@PLUGINS@", "kernel-netlink socket-default vici random nonce openssl kdf aes sha1 "
-                           "sha2 hmac pem pkcs1 x509 pubkey"}}));
     testsupport::writeFile(dir / "swanctl.conf",
                            filled(R"(connections {
   server {
@@ -197,7 +172,9 @@ secrets {
                                    {"@IKE@", offer.ikeProposals},
                                    {"@ESP@", offer.espProposals},
                                    {"@PSK@", hex(presharedKey)}}));
-    return startWrittenCharon();
+    return startClientWith("kernel-netlink socket-default vici random nonce openssl kdf aes sha1 "
+                           "sha2 hmac pem pkcs1 x509 pubkey",
+                           {}, 1);
 }
 
 std::string ClientNamespace::startWrittenCharon()
@@ -240,27 +217,6 @@ std::string ClientNamespace::startIkev2Client(const std::string &caCertificate,
     const fs::path dir = m_dir.path();
     fs::create_directories(dir / "x509ca");
     testsupport::writeFile(dir / "x509ca" / "server-ca.pem", caCertificate);
-    // ESP in user space, as on a kernel without it; the same as on a phone.
-    testsupport::writeFile(
-        dir / "strongswan.conf",
-        filled(R"(charon {
-  load_modular = no
-  load = kernel-libipsec kernel-netlink socket-default vici random nonce openssl kdf aes sha1 sha2 hmac gcm pem pkcs1 x509 pubkey revocation constraints eap-identity eap-mschapv2
-  plugins {
-    vici {
-      socket = @URI@
-    }
-  }
-  filelog {
-    client {
-      path = @LOG@
-      default = 1
-      flush_line = yes
-    }
-  }
-}
-)",
-               {{"@URI@", charonUri()}, {"@LOG@", (dir / "charon.log").string()}}));
     testsupport::writeFile(dir / "swanctl.conf",
                            filled(R"(connections {
   ikev2 {
@@ -295,7 +251,11 @@ secrets {
                                    {"@PASSWORD@", hex(password)},
                                    {"@CA@", (dir / "x509ca" / "server-ca.pem").string()},
                                    {"@LAN@", remoteNetwork}}));
-    return startWrittenCharon();
+    // ESP in user space, as on a kernel without it; the same as on a phone.
+    return startClientWith("kernel-libipsec kernel-netlink socket-default vici random nonce "
+                           "openssl kdf aes sha1 sha2 hmac gcm pem pkcs1 x509 pubkey revocation "
+                           "constraints eap-identity eap-mschapv2",
+                           {}, 1);
 }
 
 std::string ClientNamespace::startXauthClient(const std::string &presharedKey,
@@ -304,26 +264,6 @@ std::string ClientNamespace::startXauthClient(const std::string &presharedKey,
                                               const std::string &remoteNetwork)
 {
     const fs::path dir = m_dir.path();
-    testsupport::writeFile(
-        dir / "strongswan.conf",
-        filled(R"(charon {
-  load_modular = no
-  load = kernel-libipsec kernel-netlink socket-default vici random nonce openssl kdf aes sha1 sha2 hmac gcm xauth-generic
-  plugins {
-    vici {
-      socket = @URI@
-    }
-  }
-  filelog {
-    client {
-      path = @LOG@
-      default = 1
-      flush_line = yes
-    }
-  }
-}
-)",
-               {{"@URI@", charonUri()}, {"@LOG@", (dir / "charon.log").string()}}));
     testsupport::writeFile(dir / "swanctl.conf", filled(R"(connections {
   xauth {
     version = 1
@@ -362,13 +302,16 @@ secrets {
                                                          {"@PSK@", hex(presharedKey)},
                                                          {"@PASSWORD@", hex(password)},
                                                          {"@LAN@", remoteNetwork}}));
-    return startWrittenCharon();
+    return startClientWith("kernel-libipsec kernel-netlink socket-default vici random nonce "
+                           "openssl kdf aes sha1 sha2 hmac gcm xauth-generic",
+                           {}, 1);
 }
 
 std::string ClientNamespace::startClientWith(const std::string &plugins,
-                                             const std::string &swanctlConf)
+                                             const std::string &swanctlConf, int logLevel)
 {
     const fs::path dir = m_dir.path();
+    // A client of its own plugins, whatever else the machine has installed.
     testsupport::writeFile(dir / "strongswan.conf",
                            filled(R"(charon {
   load_modular = no
@@ -381,7 +324,7 @@ std::string ClientNamespace::startClientWith(const std::string &plugins,
   filelog {
     client {
       path = @LOG@
-      default = 0
+      default = @LEVEL@
       flush_line = yes
     }
   }
@@ -389,8 +332,10 @@ std::string ClientNamespace::startClientWith(const std::string &plugins,
 )",
                                   {{"@URI@", charonUri()},
                                    {"@LOG@", (dir / "charon.log").string()},
-                                   {"@PLUGINS@", plugins}}));
-    testsupport::writeFile(dir / "swanctl.conf", swanctlConf);
+                                   {"@PLUGINS@", plugins},
+                                   {"@LEVEL@", std::to_string(logLevel)}}));
+    if (!swanctlConf.empty())
+        testsupport::writeFile(dir / "swanctl.conf", swanctlConf);
     return startWrittenCharon();
 }
 

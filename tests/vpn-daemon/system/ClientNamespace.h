@@ -51,8 +51,10 @@ public:
     /// address from the server, a tunnel to `remoteNetwork`. "" or why not.
     std::string startXauthClient(const std::string &presharedKey, const std::string &account,
                                  const std::string &password, const std::string &remoteNetwork);
-    /// A client charon with these plugins and this swanctl.conf. "" or why not.
-    std::string startClientWith(const std::string &plugins, const std::string &swanctlConf);
+    /// A client charon with these plugins and this swanctl.conf (empty: the one already
+    /// written), logging at `logLevel`. "" or why not.
+    std::string startClientWith(const std::string &plugins, const std::string &swanctlConf,
+                                int logLevel = 0);
     /// Brings up that child of the loaded connection.
     simtest::RunResult initiateChild(const std::string &child, int timeoutSeconds);
     /// The client's own folder (root's alone), for files its commands read.
